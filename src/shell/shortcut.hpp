@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+
+namespace corvantis::shell {
+
+enum Modifier : std::uint32_t {
+    modifier_shift = 1u << 0,
+    modifier_control = 1u << 1,
+    modifier_alt = 1u << 2,
+    modifier_super = 1u << 3,
+};
+
+// A global shortcut as the facility understands it. The same modifier set and key give
+// equal values whatever the order of the modifiers in the text.
+struct Shortcut {
+    std::uint32_t modifiers = 0;
+    std::string key;  // canonical key name: "A".."Z", "0".."9", "F1".."F24", ...
+    std::uint32_t id = 0;  // derived from modifiers and key
+    friend bool operator==(const Shortcut&, const Shortcut&) = default;
+};
+
+enum class ShortcutState { pressed, released };
+
+// Text such as "Ctrl+Shift+O" to a shortcut, or a refusal.
+Result<Shortcut> parse_shortcut_text(std::string_view text);
+
+}  // namespace corvantis::shell

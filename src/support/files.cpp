@@ -1,0 +1,231 @@
+#include "support/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace corvantis::support {
+
+namespace {
+
+constexpr std::size_t read_chunk = 64 * 1024;
+
+std::unexpected<FileError> error(FileErrorKind kind, std::string_view what,
+                                 const std::filesystem::path& path, int err) {
+    std::string text(what);
+    text += ' ';
+    text += path.string();
+    if (err != 0) {
+        text += ": ";
+        text += std::generic_category().message(err);
+    }
+    return std::unexpected(FileError{kind, std::move(text)});
+}
+
+std::unexpected<FileError> system_error(std::string_view what, const std::filesystem::path& path,
+                                        int err) {
+    return error(err == ENOENT ? FileErrorKind::missing : FileErrorKind::failed, what, path, err);
+}
+
+FileResult<UniqueFd> open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return system_error("open", path, errno);
+    }
+    return UniqueFd(fd);
+}
+
+// Reads until the end or until `most` bytes are in; more than that is never requested.
+FileResult<std::string> read_up_to(const std::filesystem::path& path, std::size_t most) {
+    auto fd = open_fd(path, O_RDONLY);
+    if (!fd) {
+        return std::unexpected(fd.error());
+    }
+    std::string bytes;
+    while (bytes.size() < most) {
+        const std::size_t want = std::min(read_chunk, most - bytes.size());
+        const std::size_t have = bytes.size();
+        bytes.resize(have + want);
+        const ssize_t got = ::read(fd->get(), bytes.data() + have, want);
+        if (got < 0) {
+            bytes.resize(have);
+            if (errno == EINTR) {
+                continue;
+            }
+            return error(FileErrorKind::failed, "read", path, errno);
+        }
+        bytes.resize(have + static_cast<std::size_t>(got));
+        if (got == 0) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+FileStatus write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return error(FileErrorKind::failed, "write", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return {};
+}
+
+// A temporary name must stay in the target's folder and must not be the target itself, or the
+// first write would already destroy the content the rename is meant to replace.
+bool usable_temporary_name(std::string_view name, const std::filesystem::path& target) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+           target.filename() != name;
+}
+
+}  // namespace
+
+std::string_view to_string(FileErrorKind kind) {
+    switch (kind) {
+        case FileErrorKind::missing:
+            return "missing";
+        case FileErrorKind::too_large:
+            return "too_large";
+        case FileErrorKind::failed:
+            return "failed";
+        case FileErrorKind::not_replaced:
+            return "not_replaced";
+    }
+    return "unknown";
+}
+
+std::ostream& operator<<(std::ostream& out, FileErrorKind kind) { return out << to_string(kind); }
+
+std::ostream& operator<<(std::ostream& out, const FileError& error) {
+    return out << error.kind << " (" << error.text << ")";
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() { close(); }
+
+int UniqueFd::release() { return std::exchange(fd_, -1); }
+
+int UniqueFd::close() {
+    if (fd_ < 0) {
+        return 0;
+    }
+    // Linux releases the descriptor even when close fails (also on EINTR): never retry.
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+}
+
+FileResult<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
+    const std::size_t most =
+        limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+    auto bytes = read_up_to(path, most);
+    if (bytes && bytes->size() > limit) {
+        return error(FileErrorKind::too_large, "read", path, 0);
+    }
+    return bytes;
+}
+
+FileResult<std::string> read_file_whole(const std::filesystem::path& path) {
+    return read_up_to(path, std::numeric_limits<std::size_t>::max());
+}
+
+FileStatus write_file(const std::filesystem::path& path, std::string_view bytes) {
+    auto fd = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!fd) {
+        return std::unexpected(fd.error());
+    }
+    if (auto written = write_all(fd->get(), bytes, path); !written) {
+        return written;
+    }
+    if (const int err = fd->close(); err != 0) {
+        return error(FileErrorKind::failed, "close", path, err);
+    }
+    return {};
+}
+
+FileStatus move_file_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return system_error("rename", from, errno);
+    }
+    return {};
+}
+
+FileStatus make_directories(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) {
+        return error(ec == std::errc::no_such_file_or_directory ? FileErrorKind::missing
+                                                                 : FileErrorKind::failed,
+                     "mkdir", path, ec.value());
+    }
+    // create_directories answers success for an existing path of any kind.
+    if (!std::filesystem::is_directory(path, ec)) {
+        return error(FileErrorKind::failed, "mkdir", path, ENOTDIR);
+    }
+    return {};
+}
+
+FileStatus write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                             std::string_view temporary_name) {
+    if (!usable_temporary_name(temporary_name, target)) {
+        return error(FileErrorKind::failed, "unusable temporary name for", target, EINVAL);
+    }
+    const std::filesystem::path folder = target.parent_path();
+    const std::filesystem::path temporary = folder / temporary_name;
+
+    // O_NOFOLLOW: the temporary must be our own file, not a link that sends the bytes elsewhere
+    // and is then renamed over the target.
+    auto fd = open_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    if (!fd) {
+        // Nothing was created (a folder or link in the way, no permission): nothing to remove.
+        return std::unexpected(FileError{FileErrorKind::failed, std::move(fd.error().text)});
+    }
+    auto discard = [&](FileError failure) -> FileStatus {
+        fd->close();
+        ::unlink(temporary.c_str());
+        return std::unexpected(std::move(failure));
+    };
+    if (auto written = write_all(fd->get(), bytes, temporary); !written) {
+        return discard(written.error());
+    }
+    // Without this a crash soon after the rename can leave an empty target on some filesystems.
+    if (::fsync(fd->get()) != 0) {
+        return discard(error(FileErrorKind::failed, "fsync", temporary, errno).error());
+    }
+    if (const int err = fd->close(); err != 0) {
+        return discard(error(FileErrorKind::failed, "close", temporary, err).error());
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return discard(error(FileErrorKind::not_replaced, "rename", temporary, errno).error());
+    }
+    // Makes the rename itself durable. The target is already replaced at this point, so a
+    // failure here changes nothing the caller could act on.
+    if (auto dir = open_fd(folder.empty() ? std::filesystem::path(".") : folder,
+                           O_RDONLY | O_DIRECTORY)) {
+        ::fsync(dir->get());
+    }
+    return {};
+}
+
+}  // namespace corvantis::support

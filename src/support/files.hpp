@@ -1,0 +1,82 @@
+#pragma once
+
+// Whole-file reads and writes over POSIX calls. Contents are byte strings (std::string), so
+// JSON readers take them as they are.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace corvantis::support {
+
+enum class FileErrorKind {
+    missing,       // the file does not exist (ENOENT); callers treat this as "nothing saved yet"
+    too_large,     // the file holds more bytes than the caller's limit
+    failed,        // any other failure: permissions, a folder in the way, I/O, a bad argument
+    not_replaced,  // write_file_atomic only: the temporary was written but the rename failed
+};
+
+std::string_view to_string(FileErrorKind kind);
+std::ostream& operator<<(std::ostream& out, FileErrorKind kind);
+
+struct FileError {
+    FileErrorKind kind;
+    std::string text;  // diagnostic such as "open /x/y: Permission denied"; never user-facing
+};
+
+std::ostream& operator<<(std::ostream& out, const FileError& error);
+
+template <class T>
+using FileResult = std::expected<T, FileError>;
+using FileStatus = FileResult<void>;
+
+// Owns one POSIX file descriptor.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release();
+    // Closes now and reports close(2)'s result: for a written file a failed close can mean lost
+    // data, which the destructor could not report. Returns 0 or an errno value.
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+// Reads the file to its end, but never more than limit + 1 bytes: a file longer than `limit`
+// gives too_large, a file of exactly `limit` bytes is read whole.
+FileResult<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit);
+
+// Reads the whole file, whatever its size.
+FileResult<std::string> read_file_whole(const std::filesystem::path& path);
+
+// Creates the file or truncates it, and writes `bytes` in place (no temporary, no fsync).
+FileStatus write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// rename(2): replaces an existing target file in one step.
+FileStatus move_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates the folder and its missing parents; an existing folder is fine, a file in the way is
+// an error.
+FileStatus make_directories(const std::filesystem::path& path);
+
+// Writes `bytes` to `temporary_name` (a plain file name) in the target's folder, fsyncs it and
+// renames it over `target`. On any failure the temporary this call wrote is removed and the
+// target keeps its old content: failed while writing the temporary, not_replaced if the rename
+// failed.
+FileStatus write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                             std::string_view temporary_name);
+
+}  // namespace corvantis::support
