@@ -5,8 +5,12 @@ import { defineConfig } from "vitest/config";
 
 const fontFiles = fileURLToPath(new URL("./node_modules/@fontsource-variable/inter/files", import.meta.url));
 
+// The maker's service host: the same build setting (and default) the shell's policy uses.
+const serviceHost = process.env.CORVANTIS_SERVICE_HOST || "companion.corvantis.gg";
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
+  define: { __CORVANTIS_SERVICE_HOST__: JSON.stringify(serviceHost) },
   base: "/",
   resolve: { alias: { "@inter-files": fontFiles } },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },

@@ -58,9 +58,11 @@ export async function listen(event: string, handler: (payload: unknown) => void)
     if (released) return;
     released = true;
     // Nothing useful can be done when releasing fails: the page is going away from it.
-    Promise.resolve()
-      .then(() => bridge.unlisten(id))
-      .catch(() => undefined);
+    try {
+      Promise.resolve(bridge.unlisten(id)).catch(() => undefined);
+    } catch {
+      // Same as above, for a bridge that throws at once.
+    }
   };
 }
 

@@ -14,32 +14,32 @@ export interface HotkeyTexts {
   augments: string;
 }
 
-// The normal form of a shortcut text, or undefined when the text breaks the form rule.
-export function normalShortcut(text: string): string | undefined {
-  if (text.length > MAX_SHORTCUT_LENGTH) return undefined;
-  const pieces = text.split("+");
-  const key = pieces.pop() ?? "";
-  if (!KEYS.has(key)) return undefined;
-  if (!pieces.some((m) => m === "Ctrl" || m === "Alt")) return undefined;
-  if (pieces.some((m) => !MODIFIERS.has(m))) return undefined;
-  if (new Set(pieces).size !== pieces.length) return undefined;
-  // Code-unit order, which puts Alt before Ctrl before Shift.
-  const sorted = [...pieces].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+function splitShortcut(text: string): { modifiers: string[]; key: string } {
+  const modifiers = text.split("+");
+  const key = modifiers.pop() ?? "";
+  return { modifiers, key };
+}
+
+export function breaksShortcutForm(text: string): boolean {
+  if (text.length > MAX_SHORTCUT_LENGTH) return true;
+  const { modifiers, key } = splitShortcut(text);
+  if (!KEYS.has(key)) return true;
+  if (!modifiers.some((m) => m === "Ctrl" || m === "Alt")) return true;
+  if (modifiers.some((m) => !MODIFIERS.has(m))) return true;
+  return new Set(modifiers).size !== modifiers.length;
+}
+
+// Modifiers in code-unit order (Alt, Ctrl, Shift), then the key.
+export function normalShortcut(text: string): string {
+  const { modifiers, key } = splitShortcut(text);
+  const sorted = [...modifiers].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
   return [...sorted, key].join("+");
 }
 
 // Messages in the order they are shown: one per breaking text, then the duplicate rule.
 export function hotkeyProblems(hotkeys: HotkeyTexts): string[] {
-  const problems: string[] = [];
-  const forms: (string | undefined)[] = [];
-  for (const text of [hotkeys.toggle, hotkeys.edit, hotkeys.augments]) {
-    const form = normalShortcut(text);
-    if (form === undefined) problems.push(SHORTCUT_FORM_MESSAGE);
-    forms.push(form);
-  }
-  // A text without a normal form is compared as written, so three identical broken texts
-  // still count as the same shortcut.
-  const compared = forms.map((form, i) => form ?? `\u0000${[hotkeys.toggle, hotkeys.edit, hotkeys.augments][i]}`);
-  if (new Set(compared).size !== compared.length) problems.push(SHORTCUT_DUPLICATE_MESSAGE);
+  const texts = [hotkeys.toggle, hotkeys.edit, hotkeys.augments];
+  const problems = texts.filter(breaksShortcutForm).map(() => SHORTCUT_FORM_MESSAGE);
+  if (new Set(texts.map(normalShortcut)).size !== texts.length) problems.push(SHORTCUT_DUPLICATE_MESSAGE);
   return problems;
 }

@@ -1,0 +1,1 @@
+declare const __CORVANTIS_SERVICE_HOST__: string;

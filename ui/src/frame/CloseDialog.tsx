@@ -1,0 +1,62 @@
+import { useEffect, useRef } from "react";
+import { X } from "lucide-react";
+import type { CloseDialogState } from "./use-close-dialog";
+
+export function CloseDialog({ dialog }: { dialog: CloseDialogState }) {
+  const ref = useRef<HTMLDialogElement>(null);
+  const { open, dismiss } = dialog;
+
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    if (open && !element.open) {
+      element.showModal();
+      element.focus({ preventScroll: true });
+    } else if (!open && element.open) {
+      element.close();
+    }
+  }, [open]);
+
+  return (
+    // Escape fires "cancel" and then "close"; both end in the same closed state.
+    <dialog
+      ref={ref}
+      className="close-dialog"
+      aria-labelledby="close-dialog-heading"
+      tabIndex={-1}
+      onClose={dismiss}
+      onCancel={dismiss}
+    >
+      <button type="button" className="close-dialog-dismiss" aria-label="Cancel closing" onClick={dismiss}>
+        <X size={15} aria-hidden />
+      </button>
+      <h2 id="close-dialog-heading">Keep Corvantis running?</h2>
+      <p>Minimize to the tray to keep the overlay and shortcuts available, or quit the app.</p>
+      <button
+        type="button"
+        role="switch"
+        aria-checked={dialog.remember}
+        className="remember-switch"
+        onClick={dialog.toggleRemember}
+      >
+        <span className="switch-track" aria-hidden>
+          <span className="switch-knob" />
+        </span>
+        Remember my choice
+      </button>
+      {dialog.error && (
+        <p className="close-dialog-error" role="alert">
+          {dialog.error}
+        </p>
+      )}
+      <div className="close-dialog-actions">
+        <button type="button" className="secondary" onClick={() => void dialog.choose("quit")}>
+          Quit Corvantis
+        </button>
+        <button type="button" className="primary" onClick={() => void dialog.choose("tray")}>
+          Minimize to tray
+        </button>
+      </div>
+    </dialog>
+  );
+}

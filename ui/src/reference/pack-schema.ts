@@ -1,0 +1,161 @@
+import { z } from "../state/zod";
+import { SERVICE_HOST } from "../config";
+import { integer, positiveInteger } from "../state/preferences-schema";
+import { AUGMENT_ID } from "../state/snapshot-schema";
+
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+const VERSION = /^[0-9]+\.[0-9]+\.[0-9]+$/;
+
+export function iconSchema(host: string) {
+  const address = new RegExp(
+    `^https://${escapeRegExp(host)}/game/[0-9]+\\.[0-9]+\\.[0-9]+/(champions|items|augments)/[A-Za-z0-9_-]+\\.webp$`,
+  );
+  return z.string().regex(address).nullable();
+}
+
+const distinct = <T>(values: T[]) => new Set(values).size === values.length;
+const nonNegative = z.number().min(0);
+
+export function packSchema(host: string) {
+  const icon = iconSchema(host);
+  const champion = z.object({
+    id: positiveInteger,
+    name: z.string().max(100),
+    key: z.string().regex(/^[A-Za-z0-9]+$/),
+    icon,
+  });
+  const item = z.object({ id: positiveInteger, name: z.string().max(150), gold: nonNegative, icon });
+  const sample = { games: positiveInteger, wins: integer.refine((n) => n >= 0) };
+  const path = z
+    .object({ items: z.array(item).min(4).max(6), ...sample })
+    .refine((p) => distinct(p.items.map((i) => i.id)), "Observed path items must differ")
+    .refine((p) => p.wins <= p.games, "Wins exceed games");
+  const option = z.object({ item, ...sample }).refine((o) => o.wins <= o.games, "Wins exceed games");
+  const laterSlot = z.object({
+    slot: z.literal([4, 5, 6]),
+    options: z
+      .array(option)
+      .max(5)
+      .refine((options) => distinct(options.map((o) => o.item.id)), "Later-item options must differ"),
+  });
+  const runes = z
+    .object({
+      primaryTree: positiveInteger,
+      secondaryTree: positiveInteger,
+      primary: z.array(positiveInteger).length(4),
+      secondary: z.array(positiveInteger).length(2),
+      shards: z.object({ offense: positiveInteger, flex: positiveInteger, defense: positiveInteger }),
+    })
+    .refine((r) => r.secondaryTree !== r.primaryTree, "The two rune trees must differ")
+    .refine((r) => distinct([...r.primary, ...r.secondary]), "Rune perks must differ");
+  const build = z.object({
+    championId: positiveInteger,
+    queueId: integer,
+    position: z.string().max(16),
+    games: nonNegative,
+    coreGames: nonNegative,
+    items: z.array(item).max(10),
+    paths: z.array(path).max(15).optional(),
+    laterItems: z
+      .array(laterSlot)
+      .max(3)
+      .refine((slots) => distinct(slots.map((s) => s.slot)), "Later-item slots must differ")
+      .optional(),
+    opening: z.array(item).max(10),
+    skills: z.array(z.enum(["Q", "W", "E", "R"])).max(18),
+    runes: runes.nullable().optional(),
+    spells: z
+      .array(positiveInteger)
+      .length(2)
+      .refine((s) => s[0] !== s[1], "The two spells must differ")
+      .nullable()
+      .optional(),
+  });
+  const augmentId = z.string().regex(AUGMENT_ID);
+  const mayhem = z.object({
+    patch: z.string(),
+    sourceDate: z.string(),
+    augments: z
+      .array(
+        z.object({
+          id: augmentId,
+          name: z.string().max(150),
+          rarity: z.enum(["silver", "gold", "prismatic"]),
+          summary: z.string().max(5000),
+          icon,
+        }),
+      )
+      .max(500),
+    guides: z
+      .array(
+        z.object({
+          championId: positiveInteger,
+          entries: z.array(z.object({ id: augmentId, tier: z.enum(["S+", "S", "A", "B", "C", "D", "F"]) })).max(500),
+        }),
+      )
+      .max(1),
+  });
+  return z
+    .object({
+      schemaVersion: z.literal(1),
+      championId: positiveInteger,
+      assetVersion: z.string().regex(VERSION),
+      patch: z.string().nullable(),
+      generatedAt: z.string().nullable(),
+      champions: z.array(champion).max(500),
+      builds: z.array(build).max(50),
+      mayhem: mayhem.nullable(),
+    })
+    .superRefine((pack, ctx) => {
+      for (const message of crossRuleProblems(pack)) ctx.addIssue({ code: "custom", message });
+    });
+}
+
+export const referencePackSchema = packSchema(SERVICE_HOST);
+export type ReferencePack = z.infer<typeof referencePackSchema>;
+export type ReferenceChampion = ReferencePack["champions"][number];
+export type ReferenceBuild = ReferencePack["builds"][number];
+
+export const MISMATCHED_CHAMPION = "Mismatched champion reference";
+export const PATHS_BREAK_CORE = "Observed paths must continue the selected core with their own sample";
+export const LATER_SAMPLE_TOO_BIG = "Later-item sample exceeds the profile sample";
+
+type PackShape = {
+  championId: number;
+  builds: Pick<ReferenceBuild, "championId" | "games" | "coreGames" | "items" | "paths" | "laterItems">[];
+  mayhem: { guides: { championId: number }[] } | null;
+};
+
+function crossRuleProblems(pack: PackShape): string[] {
+  const problems: string[] = [];
+  const mismatched =
+    pack.builds.some((b) => b.championId !== pack.championId) ||
+    (pack.mayhem?.guides.some((g) => g.championId !== pack.championId) ?? false);
+  if (mismatched) problems.push(MISMATCHED_CHAMPION);
+  for (const build of pack.builds) {
+    const paths = build.paths ?? [];
+    const core = build.items.map((i) => i.id);
+    const pathsBroken =
+      paths.length > 0 &&
+      (core.length !== 3 ||
+        paths.some((p) => p.games > build.coreGames || core.some((id, i) => p.items[i]?.id !== id)));
+    if (pathsBroken) problems.push(PATHS_BREAK_CORE);
+    const later = (build.laterItems ?? []).some((slot) => slot.options.some((o) => o.games > build.games));
+    if (later) problems.push(LATER_SAMPLE_TOO_BIG);
+  }
+  return problems;
+}
+
+// The empty placeholder pack the views use while no pack is held.
+export function placeholderPack(championId: number): ReferencePack {
+  return {
+    schemaVersion: 1,
+    championId,
+    assetVersion: "0.0.0",
+    patch: null,
+    generatedAt: null,
+    champions: [],
+    builds: [],
+    mayhem: null,
+  };
+}

@@ -1,0 +1,116 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { cacheReference } from "../commands/cache-reference";
+import { cachedReference } from "../commands/cached-reference";
+import { refreshReference } from "../commands/refresh-reference";
+import { fetchPreviewReference } from "../preview/preview-reference";
+import { insideShell } from "../shell/bridge";
+import type { CompanionState } from "../state/snapshot-schema";
+import { referencePackSchema, type ReferencePack } from "./pack-schema";
+import { resolveReference } from "./resolve-reference";
+
+export const REFRESH_INTERVAL_MS = 900_000;
+
+export interface ReferenceHook {
+  pack: ReferencePack | undefined;
+  championId: number;
+  error: boolean;
+  updating: boolean;
+  retry: () => void;
+  loading: boolean;
+}
+
+export function wantedChampion(held: ReferencePack | undefined, state: CompanionState): number {
+  let wanted: number | undefined;
+  if (held) {
+    wanted = resolveReference(held, state).champion?.id;
+  } else if (state.preferences.followChampion && !state.referencePinned && !state.preview) {
+    wanted = state.client.selection?.championId;
+  }
+  return wanted ? wanted : state.preferences.championId;
+}
+
+// The checked (trimmed) pack, or a failure when it breaks a rule or names another champion.
+function checkPack(data: unknown, championId: number): ReferencePack {
+  const pack = referencePackSchema.parse(data);
+  if (pack.championId !== championId) throw new Error("Mismatched champion reference");
+  return pack;
+}
+
+export function useReference(state: CompanionState): ReferenceHook {
+  const [held, setHeld] = useState<ReferencePack | undefined>(undefined);
+  const [failed, setFailed] = useState<number | undefined>(undefined);
+  const [retries, setRetries] = useState(0);
+  const [updating, setUpdating] = useState(false);
+  const [inside] = useState(insideShell);
+  const championId = useMemo(() => wantedChampion(held, state), [held, state]);
+
+  useEffect(() => {
+    let current = true;
+    let usableCache = false;
+    let request: AbortController | undefined;
+
+    const accept = (data: unknown) => {
+      const pack = checkPack(data, championId);
+      if (current) {
+        setHeld(pack);
+        setFailed(undefined);
+      }
+      return pack;
+    };
+
+    const refresh = async () => {
+      if (!current) return;
+      setUpdating(true);
+      try {
+        if (inside) {
+          const answer = await refreshReference(championId, usableCache);
+          if (answer === null) throw new Error("No reference available");
+          if (!current) return;
+          const pack = accept(answer.data);
+          await cacheReference(championId, { ...answer, data: pack }).catch(() => undefined);
+        } else {
+          request?.abort();
+          request = new AbortController();
+          accept(await fetchPreviewReference(championId, request.signal));
+        }
+      } catch {
+        if (current) setFailed(championId);
+      } finally {
+        if (current) setUpdating(false);
+      }
+    };
+
+    const timer = setInterval(() => void refresh(), REFRESH_INTERVAL_MS);
+    void (async () => {
+      if (inside) {
+        try {
+          const cached = await cachedReference(championId);
+          if (cached && current) {
+            accept(cached.data);
+            usableCache = true;
+          }
+        } catch {
+          // A missing or refused cached copy only means the refresh goes without it.
+        }
+      }
+      await refresh();
+    })();
+
+    return () => {
+      current = false;
+      clearInterval(timer);
+      request?.abort();
+    };
+  }, [championId, retries, inside]);
+
+  const retry = useCallback(() => setRetries((n) => n + 1), []);
+
+  return {
+    pack: held,
+    championId,
+    error: failed === championId && !updating,
+    updating,
+    retry,
+    loading: !held || held.championId !== championId,
+  };
+}
