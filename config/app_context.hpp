@@ -84,16 +84,18 @@ struct AppContext {
     std::string package_name;
     std::vector<WindowConfig> windows;  // in creation order
     std::string content_security_policy;
+    // Development pair: the policy and the address of the page development server. Always
+    // present here; only the shell decides to use them, and only in builds without NDEBUG.
     std::string development_content_security_policy;
     std::vector<std::string> capabilities;  // names, in order
     std::vector<CommandGrant> grants;
     UpdateSettings updates;
     std::string frontend_dist;
-    std::string development_url;
+    std::string development_url;  // see development_content_security_policy
     std::vector<std::string> bundle_icons;
     std::uint32_t icon_width = 0;
     std::uint32_t icon_height = 0;
-    std::span<const std::uint8_t> icon_rgba;  // the default window icon
+    std::span<const std::uint8_t> icon_rgba;  // the default window icon, straight RGBA
     const EmbeddedAssets* assets = nullptr;
     std::string service_origin;  // https origin of the maker's web service
 

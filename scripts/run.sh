@@ -3,7 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
-(cd ui && npm run build)
 cmake --preset default
 cmake --build --preset default -j "$(nproc)" --target Corvantis
 if [ -n "${DISPLAY:-}" ]; then

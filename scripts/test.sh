@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 preset=${CORVANTIS_PRESET:-default}
 mkdir -p artifacts
-(cd ui && npm run build && npm test)
+(cd ui && npm test)
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
