@@ -109,7 +109,9 @@ std::string_view to_string(FileErrorKind kind) {
     return "unknown";
 }
 
-std::ostream& operator<<(std::ostream& out, FileErrorKind kind) { return out << to_string(kind); }
+std::ostream& operator<<(std::ostream& out, FileErrorKind kind) {
+    return out << to_string(kind);
+}
 
 std::ostream& operator<<(std::ostream& out, const FileError& error) {
     return out << error.kind << " (" << error.text << ")";
@@ -123,9 +125,13 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     return *this;
 }
 
-UniqueFd::~UniqueFd() { close(); }
+UniqueFd::~UniqueFd() {
+    close();
+}
 
-int UniqueFd::release() { return std::exchange(fd_, -1); }
+int UniqueFd::release() {
+    return std::exchange(fd_, -1);
+}
 
 int UniqueFd::close() {
     if (fd_ < 0) {
@@ -137,8 +143,7 @@ int UniqueFd::close() {
 }
 
 FileResult<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
-    const std::size_t most =
-        limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+    const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
     auto bytes = read_up_to(path, most);
     if (bytes && bytes->size() > limit) {
         return error(FileErrorKind::too_large, "read", path, 0);
@@ -176,7 +181,7 @@ FileStatus make_directories(const std::filesystem::path& path) {
     std::filesystem::create_directories(path, ec);
     if (ec) {
         return error(ec == std::errc::no_such_file_or_directory ? FileErrorKind::missing
-                                                                 : FileErrorKind::failed,
+                                                                : FileErrorKind::failed,
                      "mkdir", path, ec.value());
     }
     // create_directories answers success for an existing path of any kind.
@@ -221,8 +226,8 @@ FileStatus write_file_atomic(const std::filesystem::path& target, std::string_vi
     }
     // Makes the rename itself durable. The target is already replaced at this point, so a
     // failure here changes nothing the caller could act on.
-    if (auto dir = open_fd(folder.empty() ? std::filesystem::path(".") : folder,
-                           O_RDONLY | O_DIRECTORY)) {
+    if (auto dir =
+            open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY)) {
         ::fsync(dir->get());
     }
     return {};
