@@ -221,8 +221,10 @@ FileStatus write_file_atomic(const std::filesystem::path& target, std::string_vi
     if (const int err = fd->close(); err != 0) {
         return discard(error(FileErrorKind::failed, "close", temporary, err).error());
     }
+    // A failed rename keeps the complete temporary: the target is untouched, and the next
+    // write of the same file truncates the temporary anyway.
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return discard(error(FileErrorKind::not_replaced, "rename", temporary, errno).error());
+        return error(FileErrorKind::not_replaced, "rename", temporary, errno);
     }
     // Makes the rename itself durable. The target is already replaced at this point, so a
     // failure here changes nothing the caller could act on.

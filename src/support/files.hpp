@@ -73,9 +73,9 @@ FileStatus move_file_over(const std::filesystem::path& from, const std::filesyst
 FileStatus make_directories(const std::filesystem::path& path);
 
 // Writes `bytes` to `temporary_name` (a plain file name) in the target's folder, fsyncs it and
-// renames it over `target`. On any failure the temporary this call wrote is removed and the
-// target keeps its old content: failed while writing the temporary, not_replaced if the rename
-// failed.
+// renames it over `target`. On any failure the target keeps its old content. A temporary that
+// could not be written whole is removed (failed); when only the rename fails (not_replaced) the
+// complete temporary stays, and the next write of the same file truncates it.
 FileStatus write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                              std::string_view temporary_name);
 
