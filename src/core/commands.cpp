@@ -1,0 +1,168 @@
+#include "core/commands.hpp"
+
+#include <array>
+#include <asio/awaitable.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/command_arguments.hpp"
+#include "core/companion_state.hpp"
+#include "core/overlay_regions.hpp"
+#include "core/preferences_json.hpp"
+#include "core/state_commands.hpp"
+#include "support/runtime.hpp"
+
+namespace corvantis::core {
+
+namespace {
+
+using shell::Invocation;
+using shell::Shell;
+
+// Turns a body's outcome into the one reply: a value, or the body's own sentence.
+void answer(Invocation& invocation, const Status& status) {
+    if (status) {
+        invocation.reply.resolve("null");
+    } else {
+        invocation.reply.reject(status.error());
+    }
+}
+
+void answer(Invocation& invocation, Result<std::string> text) {
+    if (text) {
+        invocation.reply.resolve(std::move(*text));
+    } else {
+        invocation.reply.reject(std::move(text.error()));
+    }
+}
+
+// A command whose body is not part of this build yet.
+void not_available(Invocation& invocation) {
+    invocation.reply.refuse(invocation.command + " is not available yet");
+}
+
+// Takes the inputs in order; the first that cannot be taken is refused by the shell.
+#define TAKE(name, expression)                            \
+    auto name = (expression);                             \
+    if (!name) {                                          \
+        invocation.reply.refuse(std::move(name.error())); \
+        return;                                           \
+    }
+
+void run_get_state(Shell& shell, Invocation& invocation) {
+    TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
+    answer(invocation, get_state(**companion));
+}
+
+void run_set_overlay_visible(Shell& shell, Invocation& invocation) {
+    TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
+    TAKE(visible, command_argument<bool>(invocation, "visible"));
+    not_available(invocation);
+}
+
+void run_set_preview(Shell& shell, Invocation& invocation) {
+    TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
+    TAKE(enabled, command_argument<bool>(invocation, "enabled"));
+    answer(invocation, set_preview(shell, **companion, *enabled));
+}
+
+// toggle_edit, reset_overlay, open_augments: the application handle and Companion only.
+void run_overlay_operation(Shell& shell, Invocation& invocation) {
+    TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
+    not_available(invocation);
+}
+
+void run_set_augment_choices(Shell& shell, Invocation& invocation) {
+    TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
+    TAKE(ids, command_argument<std::vector<std::string>>(invocation, "ids"));
+    answer(invocation, set_augment_choices(shell, **companion, std::move(*ids)));
+}
+
+void run_set_preferences(Shell& shell, Invocation& invocation) {
+    TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
+    TAKE(patch, command_argument<Patch>(invocation, "patch"));
+    TAKE(pin, optional_command_argument<bool>(invocation, "pinReference"));
+    not_available(invocation);
+}
+
+// close_companion and set_overlay_regions take their own inputs from the whole invocation.
+void run_close_companion(Shell&, Invocation& invocation) {
+    not_available(invocation);
+}
+
+void run_set_overlay_regions(Shell&, Invocation& invocation) {
+    not_available(invocation);
+}
+
+void run_cache_reference(Shell&, Invocation& invocation) {
+    TAKE(champion, command_argument<std::uint32_t>(invocation, "championId"));
+    not_available(invocation);
+}
+
+void run_cached_reference(Shell&, Invocation& invocation) {
+    TAKE(champion, command_argument<std::uint32_t>(invocation, "championId"));
+    not_available(invocation);
+}
+
+void run_set_recording_shortcut(Shell& shell, Invocation& invocation) {
+    TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
+    TAKE(enabled, command_argument<bool>(invocation, "enabled"));
+    answer(invocation, set_recording_shortcut(**companion, *enabled));
+}
+
+#undef TAKE
+
+// The asynchronous bodies take their own inputs inside their task and reply there.
+asio::awaitable<void> run_async_unavailable(Invocation invocation) {
+    not_available(invocation);
+    co_return;
+}
+
+using SyncBody = void (*)(Shell&, Invocation&);
+
+struct SyncCommand {
+    std::string_view name;
+    SyncBody body;
+};
+
+constexpr std::array<SyncCommand, 13> sync_commands{{
+    {"get_state", &run_get_state},
+    {"set_overlay_visible", &run_set_overlay_visible},
+    {"set_preview", &run_set_preview},
+    {"toggle_edit", &run_overlay_operation},
+    {"reset_overlay", &run_overlay_operation},
+    {"set_augment_choices", &run_set_augment_choices},
+    {"open_augments", &run_overlay_operation},
+    {"set_preferences", &run_set_preferences},
+    {"close_companion", &run_close_companion},
+    {"set_overlay_regions", &run_set_overlay_regions},
+    {"cache_reference", &run_cache_reference},
+    {"cached_reference", &run_cached_reference},
+    {"set_recording_shortcut", &run_set_recording_shortcut},
+}};
+
+constexpr std::array<std::string_view, 5> async_commands{
+    "prepare_loadout", "import_loadout", "refresh_reference", "check_update", "install_update",
+};
+
+}  // namespace
+
+bool dispatch_command(Shell& shell, Invocation& invocation) {
+    for (const auto& command : sync_commands) {
+        if (command.name == invocation.command) {
+            command.body(shell, invocation);
+            return true;
+        }
+    }
+    for (const auto name : async_commands) {
+        if (name == invocation.command) {
+            // The task owns the call from here and is never awaited.
+            shell.runtime().spawn(run_async_unavailable(std::move(invocation)));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace corvantis::core

@@ -1,0 +1,63 @@
+#include "core/preferences_file.hpp"
+
+#include <string>
+
+#include "core/overlay_window.hpp"
+#include "core/preference_rules.hpp"
+#include "core/preferences_json.hpp"
+#include "support/files.hpp"
+
+namespace corvantis::core {
+
+Result<LoadedPreferences> load_preferences(const shell::Shell& shell) {
+    auto folder = shell.roaming_data_folder();
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    LoadedPreferences defaults_with_error{Preferences{}, std::nullopt, true};
+    auto bytes = support::read_file_whole(*folder / preferences_file_name);
+    if (!bytes) {
+        if (bytes.error().kind == support::FileErrorKind::missing) {
+            return LoadedPreferences{};
+        }
+        return defaults_with_error;
+    }
+    auto stored = read_stored(*bytes);
+    if (!stored || !validate_preferences(shell, stored->preferences)) {
+        return defaults_with_error;
+    }
+    return LoadedPreferences{std::move(stored->preferences), stored->position, false};
+}
+
+Status store_preferences(const shell::Shell& shell, const Preferences& preferences) {
+    auto folder = shell.roaming_data_folder();
+    if (!folder) {
+        return fail("Settings directory is unavailable");
+    }
+    if (!support::make_directories(*folder)) {
+        return fail("Could not create settings directory");
+    }
+    auto overlay = overlay_window(shell);
+    if (!overlay) {
+        return std::unexpected(overlay.error());
+    }
+    Stored stored{clone_preferences(preferences), std::nullopt};
+    if (auto outer = shell.outer_position(*overlay)) {
+        stored.position = SavedPosition{outer->x, outer->y};
+    }
+    auto text = write_stored(stored);
+    if (!text) {
+        return fail("Invalid settings");
+    }
+    auto written =
+        support::write_file_atomic(*folder / preferences_file_name, *text, preferences_temp_name);
+    if (!written) {
+        if (written.error().kind == support::FileErrorKind::not_replaced) {
+            return fail("Could not replace settings");
+        }
+        return fail("Could not save settings");
+    }
+    return {};
+}
+
+}  // namespace corvantis::core

@@ -1,0 +1,32 @@
+#pragma once
+
+// "preferences.json" in the roaming data folder: loaded once at start, saved by the callers
+// that hold the Companion lock.
+
+#include <optional>
+#include <string_view>
+
+#include "core/preferences.hpp"
+#include "shell/shell.hpp"
+#include "support/result.hpp"
+
+namespace corvantis::core {
+
+inline constexpr std::string_view preferences_file_name = "preferences.json";
+inline constexpr std::string_view preferences_temp_name = "preferences.tmp";
+
+struct LoadedPreferences {
+    Preferences preferences;
+    std::optional<SavedPosition> position;
+    bool settings_error = false;
+};
+
+// Fails only when the roaming data folder cannot be determined; every problem with the file
+// gives the defaults with settings_error set (a missing file gives them without). Never writes.
+Result<LoadedPreferences> load_preferences(const shell::Shell& shell);
+
+// Saves the preferences with the overlay's current outer position; answers a user-facing
+// sentence on failure and leaves the old file as it was.
+Status store_preferences(const shell::Shell& shell, const Preferences& preferences);
+
+}  // namespace corvantis::core

@@ -1,0 +1,59 @@
+#include "core/setup.hpp"
+
+#include <memory>
+
+#include "core/client_poll_task.hpp"
+#include "core/companion_state.hpp"
+#include "core/overlay_placement.hpp"
+#include "core/overlay_regions.hpp"
+#include "core/preferences_file.hpp"
+#include "core/shared_states.hpp"
+#include "core/shortcuts.hpp"
+#include "core/tray.hpp"
+#include "league/client_link.hpp"
+#include "support/runtime.hpp"
+
+namespace corvantis::core {
+
+Status setup_companion(shell::Shell& shell) {
+    shell.register_state(std::make_shared<UpdateGate>());
+    auto reference_client = make_reference_client();
+    if (!reference_client) {
+        return std::unexpected(reference_client.error());
+    }
+    shell.register_state(std::make_shared<ReferenceStore>(std::move(*reference_client)));
+    shell.register_state(std::make_shared<ImportSlot>());
+    shell.register_state(std::make_shared<HitRegions>());
+
+    auto loaded = load_preferences(shell);
+    if (!loaded) {
+        return std::unexpected(loaded.error());
+    }
+    if (auto placed = place_overlay(shell, loaded->preferences.scale, loaded->position); !placed) {
+        return placed;
+    }
+
+    CompanionState initial;
+    initial.preferences = std::move(loaded->preferences);
+    initial.settingsError = loaded->settings_error;
+    auto& companion = shell.register_state(std::make_shared<Companion>(std::move(initial)));
+
+    register_stored_shortcuts(shell, companion);
+    if (auto tray = build_tray(shell); !tray) {
+        return tray;
+    }
+
+    // The live-data poller's client. Built here so that a client that cannot be built fails
+    // the start; the poller that takes it over is not part of this build yet.
+    if (auto live_http = league::build_client_http(); !live_http) {
+        return std::unexpected(live_http.error());
+    }
+    auto link = league::new_client_link(shell.runtime().blocking_pool());
+    if (!link) {
+        return std::unexpected(link.error());
+    }
+    shell.runtime().spawn(client_poll_task(shell, std::move(*link)));
+    return {};
+}
+
+}  // namespace corvantis::core

@@ -1,0 +1,229 @@
+#include "core/preferences_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "support/fake_shell.hpp"
+
+namespace corvantis::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreferencesFileTest : public ::testing::Test {
+  protected:
+    fs::path folder() const { return *shell_.roaming_data_folder(); }
+    fs::path file() const { return folder() / "preferences.json"; }
+
+    void put(const std::string& bytes) const {
+        fs::create_directories(folder());
+        std::ofstream(file(), std::ios::binary) << bytes;
+    }
+
+    static std::string content(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    testing::FakeShell shell_;
+};
+
+constexpr const char* default_file =
+    R"({"preferences":{"opacity":0.94,"scale":1.0,"showStats":true,"showBuild":true,)"
+    R"("showLogo":true,"autoShow":true,"autoRunes":true,"autoSpells":true,)"
+    R"("followChampion":true,"hotkeys":{"toggle":"Ctrl+Shift+O","edit":"Ctrl+Shift+E",)"
+    R"("augments":"Ctrl+Shift+A"},"minimizeToTray":false,"closeBehavior":"ask",)"
+    R"("championId":222,"queueId":420,"position":"BOTTOM"},"position":[1500,80]})";
+
+TEST_F(PreferencesFileTest, MissingFileGivesDefaultsWithoutErrorAndCreatesNothing) {
+    auto loaded = load_preferences(shell_);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->preferences, Preferences{});
+    EXPECT_EQ(loaded->position, std::nullopt);
+    EXPECT_FALSE(loaded->settings_error);
+    EXPECT_FALSE(fs::exists(folder()));
+}
+
+TEST_F(PreferencesFileTest, LoadTable) {
+    Preferences opacity_08;
+    opacity_08.opacity = 0.8;
+    Preferences three_from_array;
+    three_from_array.opacity = 0.7;
+    three_from_array.scale = 1.2;
+    three_from_array.showStats = false;
+    Preferences only_toggle;
+    only_toggle.hotkeys.toggle = "Ctrl+Alt+T";
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        Preferences preferences;
+        std::optional<SavedPosition> position;
+        bool settings_error;
+    } cases[] = {
+        {"empty file", "", {}, {}, true},
+        {"white space only", " \n\t ", {}, {}, true},
+        {"only null", "null", {}, {}, true},
+        {"lone opening brace", "{", {}, {}, true},
+        {"byte-order mark before a valid document", "\xEF\xBB\xBF{}", {}, {}, true},
+        {"empty object", "{}", {}, {}, false},
+        {"empty preferences object", R"({"preferences":{}})", {}, {}, false},
+        {"opacity 0.5 drops the saved position too",
+         R"({"preferences":{"opacity":0.5},"position":[10,20]})",
+         {},
+         {},
+         true},
+        {"unknown key inside preferences",
+         R"({"preferences":{"opacity":0.8,"colour":"red"}})",
+         {},
+         {},
+         true},
+        {"unknown key beside preferences is skipped",
+         R"({"preferences":{"opacity":0.8},"theme":{"x":[1,2]}})",
+         opacity_08,
+         {},
+         false},
+        {"repeated key inside preferences",
+         R"({"preferences":{"opacity":0.8,"opacity":0.9}})",
+         {},
+         {},
+         true},
+        {"repeated top-level key", R"({"preferences":{},"preferences":{}})", {}, {}, true},
+        {"position of one element", R"({"position":[1]})", {}, {}, true},
+        {"position of three elements", R"({"position":[1,2,3]})", {}, {}, true},
+        {"position holding a real", R"({"position":[1.5,2]})", {}, {}, true},
+        {"position beyond 32 bits", R"({"position":[2147483648,0]})", {}, {}, true},
+        {"negative position", R"({"position":[-1920,-5]})", {}, SavedPosition{-1920, -5}, false},
+        {"null position", R"({"position":null})", {}, {}, false},
+        {"championId written as a real", R"({"preferences":{"championId":222.0}})", {}, {}, true},
+        {"negative queueId", R"({"preferences":{"queueId":-420}})", {}, {}, true},
+        {"null value of a field", R"({"preferences":{"showStats":null}})", {}, {}, true},
+        {"preferences array of three",
+         R"({"preferences":[0.7,1.2,false]})",
+         three_from_array,
+         {},
+         false},
+        {"preferences array of sixteen",
+         R"({"preferences":[0.94,1.0,true,true,true,true,true,true,true,null,false,"ask",222,420,"BOTTOM",1]})",
+         {},
+         {},
+         true},
+        {"stored as an array", R"([{"opacity":0.8},[3,4]])", opacity_08, SavedPosition{3, 4},
+         false},
+        {"stored array of three", R"([{},null,1])", {}, {}, true},
+        {"hotkeys with only toggle",
+         R"({"preferences":{"hotkeys":{"toggle":"Ctrl+Alt+T"}}})",
+         only_toggle,
+         {},
+         false},
+        {"hotkeys as an array of one",
+         R"({"preferences":{"hotkeys":["Ctrl+Alt+T"]}})",
+         only_toggle,
+         {},
+         false},
+        {"trailing text", R"({} x)", {}, {}, true},
+        {"the default file", default_file, {}, SavedPosition{1500, 80}, false},
+    };
+    for (const auto& c : cases) {
+        put(c.bytes);
+        auto loaded = load_preferences(shell_);
+        ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+        EXPECT_EQ(loaded->preferences, c.preferences) << c.name;
+        EXPECT_EQ(loaded->position, c.position) << c.name;
+        EXPECT_EQ(loaded->settings_error, c.settings_error) << c.name;
+        EXPECT_EQ(content(file()), c.bytes) << c.name << ": the load rewrote the file";
+    }
+}
+
+TEST_F(PreferencesFileTest, UnreadableFileGivesDefaultsWithError) {
+    fs::create_directories(file());  // a folder where the file should be
+    auto loaded = load_preferences(shell_);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->preferences, Preferences{});
+    EXPECT_TRUE(loaded->settings_error);
+}
+
+TEST_F(PreferencesFileTest, LoadFailsOnlyWithoutARoamingFolder) {
+    shell_.fail("roaming_data_folder");
+    EXPECT_FALSE(load_preferences(shell_));
+}
+
+TEST_F(PreferencesFileTest, StoreWritesTheDefaultsInTheirExactForm) {
+    ASSERT_TRUE(store_preferences(shell_, Preferences{}));
+    EXPECT_EQ(content(file()), default_file);
+    EXPECT_FALSE(fs::exists(folder() / "preferences.tmp"));
+}
+
+TEST_F(PreferencesFileTest, StoredFileReadsBackTheSameRecord) {
+    Preferences changed;
+    changed.opacity = 0.7;
+    changed.scale = 1.3;
+    changed.hotkeys = {"Alt+9", "Ctrl+F1", "Ctrl+Alt+Shift+A"};
+    changed.closeBehavior = "tray";
+    changed.position = "ALL";
+    changed.queueId = 2400;
+    changed.championId = 4294967295u;
+    shell_.edit_window("overlay", [](testing::FakeWindow& w) { w.outer = {-1200, 33}; });
+    ASSERT_TRUE(store_preferences(shell_, changed));
+    auto loaded = load_preferences(shell_);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->preferences, changed);
+    EXPECT_EQ(loaded->position, (SavedPosition{-1200, 33}));
+    EXPECT_FALSE(loaded->settings_error);
+}
+
+TEST_F(PreferencesFileTest, UnreadableOverlayPositionIsStoredAsNull) {
+    shell_.fail("outer_position", "overlay");
+    ASSERT_TRUE(store_preferences(shell_, Preferences{}));
+    EXPECT_TRUE(content(file()).ends_with(R"("position":"BOTTOM"},"position":null})"));
+}
+
+TEST_F(PreferencesFileTest, StoreFailuresAnswerTheirSentences) {
+    {
+        testing::FakeShell shell;
+        shell.fail("roaming_data_folder");
+        EXPECT_EQ(store_preferences(shell, {}).error(), "Settings directory is unavailable");
+    }
+    {
+        testing::FakeShell shell;
+        shell.remove_window("overlay");
+        EXPECT_EQ(store_preferences(shell, {}).error(), "Overlay is unavailable");
+        EXPECT_FALSE(fs::exists(*shell.roaming_data_folder() / "preferences.json"));
+    }
+    {
+        testing::FakeShell shell;
+        // A file where the settings folder's parent should be.
+        fs::create_directories(shell.temp_root());
+        std::ofstream(shell.temp_root() / "roaming") << "x";
+        EXPECT_EQ(store_preferences(shell, {}).error(), "Could not create settings directory");
+    }
+    {
+        testing::FakeShell shell;
+        Preferences bad;
+        bad.position = "\xFF";
+        EXPECT_EQ(store_preferences(shell, bad).error(), "Invalid settings");
+    }
+    {
+        testing::FakeShell shell;
+        fs::create_directories(*shell.roaming_data_folder() / "preferences.tmp" / "inside");
+        EXPECT_EQ(store_preferences(shell, {}).error(), "Could not save settings");
+    }
+}
+
+TEST_F(PreferencesFileTest, FailedRenameKeepsTheOldFile) {
+    // A full folder in place of the file: the temporary is written, the rename over it fails.
+    fs::create_directories(file());
+    std::ofstream(file() / "old") << "old content";
+    auto stored = store_preferences(shell_, Preferences{});
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error(), "Could not replace settings");
+    EXPECT_EQ(content(file() / "old"), "old content");
+    EXPECT_EQ(content(folder() / "preferences.tmp"), default_file);
+}
+
+}  // namespace
+}  // namespace corvantis::core

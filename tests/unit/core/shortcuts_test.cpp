@@ -1,0 +1,136 @@
+#include "core/shortcuts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/fake_shell.hpp"
+
+namespace corvantis::core {
+namespace {
+
+class ReregisterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto defaults = parse_hotkeys(shell_, Hotkeys{});
+        ASSERT_TRUE(defaults);
+        for (const auto& shortcut : *defaults) {
+            ASSERT_TRUE(shell_.register_shortcut(shortcut));
+        }
+        shell_.clear_records();
+    }
+
+    bool registered(const std::string& text) const {
+        return shell_.is_shortcut_registered(*shell_.parse_shortcut(text));
+    }
+
+    std::size_t count(const std::string& op) const { return shell_.calls_of(op).size(); }
+
+    testing::FakeShell shell_;
+};
+
+TEST_F(ReregisterTest, SameTextsRegisterAndUnregisterNothing) {
+    ASSERT_TRUE(reregister_shortcuts(shell_, Hotkeys{}, Hotkeys{}));
+    EXPECT_EQ(count("register_shortcut"), 0u);
+    EXPECT_EQ(count("unregister_shortcut"), 0u);
+}
+
+TEST_F(ReregisterTest, MovedShortcutReplacesOnlyTheChangedOne) {
+    Hotkeys moved;
+    moved.edit = "Alt+E";
+    ASSERT_TRUE(reregister_shortcuts(shell_, Hotkeys{}, moved));
+    EXPECT_TRUE(registered("Alt+E"));
+    EXPECT_FALSE(registered("Ctrl+Shift+E"));
+    EXPECT_TRUE(registered("Ctrl+Shift+O"));
+    EXPECT_TRUE(registered("Ctrl+Shift+A"));
+    EXPECT_EQ(count("register_shortcut"), 1u);
+    EXPECT_EQ(count("unregister_shortcut"), 1u);
+}
+
+TEST_F(ReregisterTest, ShortcutHeldElsewhereLeavesThePreviousOnesUnchanged) {
+    shell_.hold_by_other_program("Alt+A");
+    Hotkeys wanted{"Alt+O", "Ctrl+Shift+E", "Alt+A"};
+    auto moved = reregister_shortcuts(shell_, Hotkeys{}, wanted);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(),
+              "That shortcut is already in use. Your previous shortcuts are unchanged.");
+    EXPECT_FALSE(registered("Alt+O")) << "the registration this call made was not undone";
+    for (const char* text : {"Ctrl+Shift+O", "Ctrl+Shift+E", "Ctrl+Shift+A"}) {
+        EXPECT_TRUE(registered(text)) << text;
+    }
+}
+
+TEST_F(ReregisterTest, TextsThatDoNotParseChangeNothing) {
+    const struct {
+        const char* name;
+        Hotkeys old;
+        Hotkeys replacement;
+        const char* error;
+    } cases[] = {
+        {"bad new",
+         {},
+         {"Ctrl+Shift+O", "E", "Ctrl+Shift+A"},
+         "Use Ctrl or Alt with a letter, number, or function key"},
+        {"bad old",
+         {"Ctrl+Shift+O", "Ctrl+Shift+O", "Ctrl+Shift+A"},
+         {},
+         "Choose a different shortcut for each action"},
+    };
+    for (const auto& c : cases) {
+        auto moved = reregister_shortcuts(shell_, c.old, c.replacement);
+        ASSERT_FALSE(moved) << c.name;
+        EXPECT_EQ(moved.error(), c.error) << c.name;
+        EXPECT_EQ(count("register_shortcut") + count("unregister_shortcut"), 0u) << c.name;
+    }
+}
+
+TEST_F(ReregisterTest, AnyShortcutUnregistered) {
+    const auto defaults = *parse_hotkeys(shell_, Hotkeys{});
+    EXPECT_FALSE(any_shortcut_unregistered(shell_, defaults));
+    ASSERT_TRUE(shell_.unregister_shortcut(defaults[2]));
+    EXPECT_TRUE(any_shortcut_unregistered(shell_, defaults));
+}
+
+}  // namespace
+}  // namespace corvantis::core
+
+namespace corvantis::core {
+namespace {
+
+TEST(ShortcutAction, FindsTheActionOfAPressOutsideRecording) {
+    testing::FakeShell shell;
+    Companion companion;
+    const auto now = support::monotonic_now();
+    const auto toggle = *shell.parse_shortcut("Ctrl+Shift+O");
+    const auto augments = *shell.parse_shortcut("Shift+Ctrl+A");
+    const auto other = *shell.parse_shortcut("Ctrl+Shift+X");
+    using State = shell::ShortcutState;
+    const struct {
+        const char* name;
+        shell::Shortcut shortcut;
+        State state;
+        std::optional<support::MonotonicInstant> recording_until;
+        std::optional<ShortcutAction> action;
+    } cases[] = {
+        {"toggle pressed", toggle, State::pressed, std::nullopt, ShortcutAction::toggle},
+        {"augments in another modifier order", augments, State::pressed, std::nullopt,
+         ShortcutAction::augments},
+        {"released", toggle, State::released, std::nullopt, std::nullopt},
+        {"while recording", toggle, State::pressed, now + std::chrono::seconds(30), std::nullopt},
+        {"recording deadline passed", toggle, State::pressed, now - std::chrono::seconds(1),
+         ShortcutAction::toggle},
+        {"not one of the three", other, State::pressed, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        {
+            auto guard = companion.lock();
+            (*guard)->recording_until = c.recording_until;
+        }
+        EXPECT_EQ(shortcut_action(shell, companion, c.shortcut, c.state), c.action) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace corvantis::core
