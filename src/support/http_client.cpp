@@ -1,0 +1,207 @@
+#include "support/http_client.hpp"
+
+#include <asio/async_result.hpp>
+#include <asio/use_awaitable.hpp>
+#include <string>
+#include <utility>
+
+#include "support/http_engine.hpp"
+
+namespace corvantis::support {
+
+namespace {
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+}  // namespace
+
+std::string_view to_string(HttpErrorKind kind) {
+    switch (kind) {
+        case HttpErrorKind::invalid_request:
+            return "invalid_request";
+        case HttpErrorKind::resolve:
+            return "resolve";
+        case HttpErrorKind::connect_refused:
+            return "connect_refused";
+        case HttpErrorKind::connect_timeout:
+            return "connect_timeout";
+        case HttpErrorKind::tls:
+            return "tls";
+        case HttpErrorKind::response_timeout:
+            return "response_timeout";
+        case HttpErrorKind::response_failed:
+            return "response_failed";
+        case HttpErrorKind::body_timeout:
+            return "body_timeout";
+        case HttpErrorKind::body_failed:
+            return "body_failed";
+        case HttpErrorKind::too_large:
+            return "too_large";
+    }
+    return "unknown";
+}
+
+std::ostream& operator<<(std::ostream& out, HttpErrorKind kind) {
+    return out << to_string(kind);
+}
+
+std::ostream& operator<<(std::ostream& out, const HttpError& error) {
+    return out << error.kind << " (" << error.detail << ")";
+}
+
+HttpResponse::HttpResponse(std::shared_ptr<detail::HttpEngine> engine,
+                           std::shared_ptr<detail::HttpTransfer> transfer)
+    : engine_(std::move(engine)), transfer_(std::move(transfer)) {}
+
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+
+HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
+    if (this != &other) {
+        HttpResponse dropped(std::move(*this));
+        engine_ = std::move(other.engine_);
+        transfer_ = std::move(other.transfer_);
+        status_ = other.status_;
+        headers_ = std::move(other.headers_);
+        content_length_ = other.content_length_;
+    }
+    return *this;
+}
+
+HttpResponse::~HttpResponse() {
+    if (!transfer_) {
+        return;
+    }
+    bool finished = false;
+    {
+        std::lock_guard lock(transfer_->mutex);
+        finished = transfer_->finished;
+    }
+    if (!finished) {
+        engine_->abandon(std::move(transfer_));
+    }
+}
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+    for (const auto& header : headers_) {
+        if (equals_ignoring_case(header.name, name)) {
+            return std::string_view(header.value);
+        }
+    }
+    return std::nullopt;
+}
+
+asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_chunk() {
+    if (!transfer_) {
+        co_return std::unexpected(HttpError{HttpErrorKind::body_failed, "no transfer"});
+    }
+    auto initiate = [this](auto handler) {
+        auto waiter = detail::resume_at_home<detail::BodyPiece>(std::move(handler));
+        std::optional<detail::BodyPiece> ready;
+        bool wake_engine = false;
+        {
+            std::lock_guard lock(transfer_->mutex);
+            if (!transfer_->buffered.empty()) {
+                ready.emplace(std::exchange(transfer_->buffered, std::string()));
+            } else if (transfer_->finished) {
+                ready.emplace(transfer_->failure
+                                  ? detail::BodyPiece(std::unexpected(*transfer_->failure))
+                                  : detail::BodyPiece(std::nullopt));
+            } else {
+                transfer_->chunk_waiter = std::move(waiter);
+            }
+            if (transfer_->paused && !transfer_->resume_requested) {
+                transfer_->resume_requested = true;
+                wake_engine = true;
+            }
+        }
+        if (wake_engine) {
+            engine_->resume(transfer_);
+        }
+        if (ready) {
+            waiter(std::move(*ready));
+        }
+    };
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(detail::BodyPiece)>(
+        std::move(initiate), asio::use_awaitable);
+}
+
+asio::awaitable<HttpResult<HttpResponse>> HttpClient::dispatch_request(HttpRequest request) const {
+    auto engine = engine_;
+    auto prepared = prepare(*engine, request);
+    if (!prepared) {
+        co_return std::unexpected(std::move(prepared.error()));
+    }
+    auto transfer = std::move(*prepared);
+    auto initiate = [&](auto handler) {
+        transfer->head_waiter =
+            detail::resume_at_home<HttpResult<detail::ResponseHead>>(std::move(handler));
+        engine->start(transfer);
+    };
+    auto head = co_await asio::async_initiate<decltype(asio::use_awaitable),
+                                              void(HttpResult<detail::ResponseHead>)>(
+        std::move(initiate), asio::use_awaitable);
+    if (!head) {
+        co_return std::unexpected(std::move(head.error()));
+    }
+    HttpResponse response(engine, transfer);
+    response.status_ = head->status;
+    response.headers_ = std::move(head->headers);
+    response.content_length_ = head->content_length;
+    co_return response;
+}
+
+Result<HttpClient> make_http_client(HttpSettings settings) {
+    static const CURLcode global_setup = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (global_setup != CURLE_OK) {
+        return fail("curl could not be set up");
+    }
+    std::shared_ptr<const detail::TlsTrust> trust;
+    if (settings.extra_root_pem || settings.skip_name_check_for_extra_root) {
+        const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+        if (version->ssl_version == nullptr ||
+            !std::string_view(version->ssl_version).starts_with("OpenSSL")) {
+            return fail("curl is not built with OpenSSL");
+        }
+        auto made = std::make_shared<detail::TlsTrust>();
+        if (settings.extra_root_pem) {
+            auto roots = detail::parse_pem_certificates(*settings.extra_root_pem);
+            if (!roots) {
+                return fail("the extra root certificate cannot be read: " + roots.error());
+            }
+            made->extra_roots = std::move(*roots);
+        }
+        made->skip_name_check_for_extra_root = settings.skip_name_check_for_extra_root;
+        trust = std::move(made);
+    }
+    detail::curl_multi_ptr multi(curl_multi_init());
+    if (!multi) {
+        return fail("curl could not make a transfer pool");
+    }
+    return HttpClient(std::make_shared<detail::HttpEngine>(std::move(settings), std::move(trust),
+                                                           std::move(multi)));
+}
+
+asio::awaitable<HttpResult<std::string>> read_body(HttpResponse& response, std::size_t limit) {
+    std::string body;
+    for (;;) {
+        auto piece = co_await response.next_body_chunk();
+        if (!piece) {
+            co_return std::unexpected(std::move(piece.error()));
+        }
+        if (!*piece) {
+            co_return body;
+        }
+        if ((*piece)->size() > limit - body.size()) {
+            co_return std::unexpected(HttpError{
+                HttpErrorKind::too_large, "the body passed " + std::to_string(limit) + " bytes"});
+        }
+        body += **piece;
+    }
+}
+
+}  // namespace corvantis::support

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <asio/associated_executor.hpp>
+#include <asio/execution/outstanding_work.hpp>
+#include <asio/post.hpp>
+#include <asio/prefer.hpp>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "support/http_client.hpp"
+#include "support/http_tls.hpp"
+
+// The network side of HttpClient: one thread per client drives a curl multi handle; callers
+// hand it transfers and wait for their head and body pieces through one-shot waiters.
+
+namespace corvantis::support::detail {
+
+struct CurlEasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct CurlMultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct CurlSlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct CurlUrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using curl_easy_ptr = std::unique_ptr<CURL, CurlEasyDeleter>;
+using curl_multi_ptr = std::unique_ptr<CURLM, CurlMultiDeleter>;
+using curl_slist_ptr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
+using curl_url_ptr = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+struct ResponseHead {
+    int status = 0;
+    std::vector<HttpHeader> headers;
+    std::optional<std::uint64_t> content_length;
+};
+
+using BodyPiece = HttpResult<std::optional<std::string>>;
+using HeadWaiter = std::move_only_function<void(HttpResult<ResponseHead>)>;
+using ChunkWaiter = std::move_only_function<void(BodyPiece)>;
+
+// Wraps an Asio completion handler so that calling it from any thread resumes the handler on
+// its own executor, which it keeps busy until then.
+template <class T, class Handler>
+std::move_only_function<void(T)> resume_at_home(Handler handler) {
+    auto home = asio::prefer(asio::get_associated_executor(handler),
+                             asio::execution::outstanding_work.tracked);
+    return [handler = std::move(handler), home = std::move(home)](T value) mutable {
+        asio::post(home, [handler = std::move(handler), value = std::move(value)]() mutable {
+            std::move(handler)(std::move(value));
+        });
+    };
+}
+
+struct HttpTransfer {
+    HttpTransfer() = default;
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
+    ~HttpTransfer();
+
+    // Set up by the caller before the engine sees the transfer; afterwards the engine's alone.
+    // The lists go after the handle that points at them.
+    curl_slist_ptr header_list;
+    curl_slist_ptr resolve_list;
+    curl_easy_ptr easy;
+    TlsPeer tls_peer;
+    bool over_tls = false;
+    char error_text[CURL_ERROR_SIZE] = {};
+    ResponseHead head;
+    bool head_done = false;
+    HeadWaiter head_waiter;
+
+    // Shared between the engine and the reader of the body.
+    std::mutex mutex;
+    std::string buffered;
+    bool paused = false;
+    bool resume_requested = false;
+    bool finished = false;
+    std::optional<HttpError> failure;
+    ChunkWaiter chunk_waiter;
+};
+
+class HttpEngine {
+  public:
+    HttpEngine(HttpSettings settings, std::shared_ptr<const TlsTrust> trust, curl_multi_ptr multi);
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
+    ~HttpEngine();
+
+    const HttpSettings& settings() const { return settings_; }
+    const TlsTrust* trust() const { return trust_.get(); }
+
+    // Thread-safe; each takes effect on the engine's thread.
+    void start(std::shared_ptr<HttpTransfer> transfer);
+    void abandon(std::shared_ptr<HttpTransfer> transfer);
+    void resume(std::shared_ptr<HttpTransfer> transfer);
+
+  private:
+    enum class Command { start, abandon, resume };
+
+    void run();
+    void apply(Command command, const std::shared_ptr<HttpTransfer>& transfer);
+    void finish(CURL* easy, CURLcode code);
+    void post(Command command, std::shared_ptr<HttpTransfer> transfer);
+
+    HttpSettings settings_;
+    std::shared_ptr<const TlsTrust> trust_;
+    curl_multi_ptr multi_;
+
+    std::mutex commands_mutex_;
+    std::vector<std::pair<Command, std::shared_ptr<HttpTransfer>>> commands_;
+    std::atomic<bool> stopping_ = false;
+
+    // Engine thread only.
+    std::unordered_map<CURL*, std::shared_ptr<HttpTransfer>> active_;
+
+    std::thread thread_;
+};
+
+// Classifies a finished transfer's failure by where it happened.
+HttpError transfer_failure(CURLcode code, const HttpTransfer& transfer);
+
+// curl callbacks with an HttpTransfer as their data.
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* transfer);
+std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* transfer);
+
+}  // namespace corvantis::support::detail

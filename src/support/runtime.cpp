@@ -1,0 +1,53 @@
+#include "support/runtime.hpp"
+
+#include <exception>
+
+namespace corvantis::support {
+
+Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
+    : keep_running_(asio::make_work_guard(context_)),
+      blocking_pool_(blocking_threads == 0 ? 1 : blocking_threads) {
+    if (worker_threads == 0) {
+        worker_threads = 1;
+    }
+    workers_.reserve(worker_threads);
+    for (std::size_t i = 0; i < worker_threads; ++i) {
+        workers_.emplace_back([this] { context_.run(); });
+    }
+}
+
+Runtime::~Runtime() {
+    stop();
+}
+
+void Runtime::stop() {
+    std::call_once(stopped_, [this] {
+        keep_running_.reset();
+        context_.stop();
+        for (auto& worker : workers_) {
+            worker.join();
+        }
+        blocking_pool_.stop();
+        blocking_pool_.join();
+    });
+}
+
+std::vector<std::string> Runtime::task_failures() const {
+    std::lock_guard lock(failures_mutex_);
+    return failures_;
+}
+
+void Runtime::record_failure(std::exception_ptr error) {
+    std::string text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+        text = "unknown exception";
+    }
+    std::lock_guard lock(failures_mutex_);
+    failures_.push_back(std::move(text));
+}
+
+}  // namespace corvantis::support
