@@ -1,0 +1,94 @@
+// The League client status read as the polling task does it in champion select: a lockfile
+// read, the game flow and the champion-select session over HTTPS on 127.0.0.1, both parsed
+// straight into their records. It runs once a second, so its cost is the polling task's.
+//
+// BM_PollTaskCpuInChampSelect runs the real polling task for 60 s against a fake League
+// client in a process of its own (bench/client_poll_cpu.sh starts it and passes its folder
+// in CORVANTIS_FAKE_LEAGUE_FOLDER) and reports this process's CPU use. Goal: below 0.2 % of
+// one core.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "core/client_poll_task.hpp"
+#include "league/client_status_read.hpp"
+#include "support/fake_league_client.hpp"
+#include "support/fake_shell.hpp"
+#include "support/runtime.hpp"
+
+namespace {
+
+using namespace corvantis;
+
+void BM_ReadClientStatusInChampSelect(benchmark::State& state) {
+    testing::FakeLeagueClient fake;
+    fake.in_champ_select(420, {testing::json_answer(testing::champ_select_session(
+                                  7, {{"championId", 103}, {"assignedPosition", "bottom"}},
+                                  {{{{"actorCellId", 3},
+                                     {"type", "pick"},
+                                     {"championId", 103},
+                                     {"completed", true}}}}))});
+    support::Runtime runtime(2);
+    auto link = fake.link(runtime.blocking_pool());
+    if (!testing::run_task(runtime, league::read_client_status(link)).selection) {
+        state.SkipWithError("the fake is not in champion select");
+        return;
+    }
+    for (auto _ : state) {
+        auto status = testing::run_task(runtime, league::read_client_status(link));
+        benchmark::DoNotOptimize(status);
+    }
+    runtime.stop();
+}
+BENCHMARK(BM_ReadClientStatusInChampSelect)->Unit(benchmark::kMillisecond);
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void BM_PollTaskCpuInChampSelect(benchmark::State& state) {
+    const char* folder = std::getenv("CORVANTIS_FAKE_LEAGUE_FOLDER");
+    if (folder == nullptr) {
+        state.SkipWithError("run through bench/client_poll_cpu.sh");
+        return;
+    }
+    std::ifstream root_file(std::filesystem::path(folder) / "root.pem");
+    const std::string root((std::istreambuf_iterator<char>(root_file)), {});
+    auto http = league::build_client_http(root);
+    if (!http) {
+        state.SkipWithError("no HTTP client");
+        return;
+    }
+    constexpr auto duration = std::chrono::seconds(60);
+    for (auto _ : state) {
+        support::Runtime runtime(2);
+        testing::FakeShell shell;
+        shell.use_runtime(runtime);
+        shell.register_state(std::make_shared<core::Companion>());
+        const double cpu_before = cpu_seconds();
+        runtime.spawn(core::client_poll_task(
+            shell,
+            league::make_client_link(*http, runtime.blocking_pool(), league::system_process_list(),
+                                     support::monotonic_now)));
+        std::this_thread::sleep_for(duration);
+        const double cpu = cpu_seconds() - cpu_before;
+        runtime.stop();
+        state.counters["cpu_percent_of_core"] = 100.0 * cpu / duration.count();
+        state.counters["snapshots"] =
+            static_cast<double>(shell.emissions_of("companion-state").size());
+    }
+}
+BENCHMARK(BM_PollTaskCpuInChampSelect)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

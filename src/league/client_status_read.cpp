@@ -1,0 +1,108 @@
+#include "league/client_status_read.hpp"
+
+#include <string>
+#include <utility>
+
+#include "league/client_records.hpp"
+#include "league/game_context.hpp"
+
+namespace corvantis::league {
+
+namespace {
+
+constexpr std::size_t max_phase_bytes = 64;
+
+enum class Outcome { found, not_found, failed };
+
+template <class T>
+struct Answer {
+    Outcome outcome = Outcome::failed;
+    T value{};
+};
+
+// Unlike client_request: a 404 is an answer of its own, a declared length over the limit is
+// refused unread, and an empty body is no JSON.
+template <class T, class Reader>
+asio::awaitable<Answer<T>> status_request(const support::HttpClient& http,
+                                          const LockfileInfo& lockfile, std::string_view path,
+                                          Reader read) {
+    auto request = http.new_request("GET", client_url(lockfile.port, path));
+    client_basic_auth(request, lockfile);
+    auto response = co_await http.dispatch_request(std::move(request));
+    if (!response) {
+        co_return Answer<T>{};
+    }
+    if (response->status() == 404) {
+        co_return Answer<T>{Outcome::not_found};
+    }
+    if (response->status() < 200 || response->status() > 299) {
+        co_return Answer<T>{};
+    }
+    if (const auto declared = response->content_length();
+        declared && *declared > client_response_limit) {
+        co_return Answer<T>{};
+    }
+    auto body = co_await support::read_body(*response, client_response_limit);
+    if (!body) {
+        co_return Answer<T>{};
+    }
+    auto value = read(*body);
+    if (!value) {
+        co_return Answer<T>{};
+    }
+    co_return Answer<T>{Outcome::found, std::move(*value)};
+}
+
+}  // namespace
+
+asio::awaitable<ClientStatus> read_client_status(ClientLink& link) {
+    if (link.now() - link.last_discovery >= client_rediscovery_interval) {
+        link.last_discovery = link.now();
+        link.lockfile_path = co_await discover_on_pool(link);
+    }
+    if (!link.lockfile_path) {
+        co_return ClientStatus{};
+    }
+    const auto lockfile = read_lockfile(*link.lockfile_path);
+    if (!lockfile) {
+        co_return ClientStatus{};
+    }
+
+    auto flow =
+        co_await status_request<Flow>(link.http, *lockfile, "/lol-gameflow/v1/session", read_flow);
+    if (flow.outcome == Outcome::not_found) {
+        auto phase = co_await status_request<std::string>(
+            link.http, *lockfile, "/lol-gameflow/v1/gameflow-phase", read_phase);
+        if (phase.outcome != Outcome::found) {
+            co_return ClientStatus{};
+        }
+        flow.outcome = Outcome::found;
+        flow.value = Flow{};
+        flow.value.phase = std::move(phase.value);
+    }
+    if (flow.outcome != Outcome::found || flow.value.phase.size() > max_phase_bytes) {
+        co_return ClientStatus{};
+    }
+
+    std::optional<GameContext> selection;
+    if (flow.value.phase == champ_select_phase) {
+        auto session = co_await status_request<Session>(
+            link.http, *lockfile, "/lol-champ-select/v1/session", read_session);
+        if (session.outcome == Outcome::found) {
+            selection = derive_game_context(std::move(session.value), flow.value);
+        }
+    }
+
+    const Queue& queue = flow.value.gameData.queue;
+    const Map& map = flow.value.map;
+    co_return ClientStatus{
+        .connected = true,
+        .phase = std::move(flow.value.phase),
+        .queueId = queue.id,
+        .gameMode = !queue.gameMode.empty() ? queue.gameMode : map.gameMode,
+        .mapId = queue.mapId != 0 ? queue.mapId : map.id,
+        .selection = std::move(selection),
+    };
+}
+
+}  // namespace corvantis::league

@@ -1,0 +1,138 @@
+#include "fake_league_script.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace corvantis::fakes {
+
+namespace {
+
+testing::ScriptedResponse answer_of(const nlohmann::json& given) {
+    if (!given.is_object()) {
+        throw std::runtime_error("an answer must be an object");
+    }
+    testing::ScriptedResponse response;
+    response.status = given.value("status", 200);
+    if (given.contains("json")) {
+        response.body = given["json"].dump();
+        response.headers.push_back({"Content-Type", "application/json"});
+    } else {
+        response.body = given.value("text", std::string());
+    }
+    if (const auto headers = given.find("headers"); headers != given.end()) {
+        for (const auto& [name, value] : headers->items()) {
+            response.headers.push_back({name, value.get<std::string>()});
+        }
+    }
+    response.delay_before_head = std::chrono::milliseconds(given.value("delayMs", 0));
+    response.trickle_interval = std::chrono::milliseconds(given.value("trickleMs", 0));
+    return response;
+}
+
+std::pair<std::string, std::string> split_key(const std::string& key) {
+    const auto space = key.find(' ');
+    if (space == std::string::npos || space == 0 || key.size() == space + 1 ||
+        key[space + 1] != '/') {
+        throw std::runtime_error("a key must read \"METHOD /path\": " + key);
+    }
+    return {key.substr(0, space), key.substr(space + 1)};
+}
+
+}  // namespace
+
+Script read_script(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto document = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!document.is_object()) {
+        throw std::runtime_error(path.string() + " must hold one JSON object");
+    }
+    Script script;
+    for (const auto& [key, answers] : document.items()) {
+        split_key(key);
+        auto& list = script[key];
+        if (answers.is_array()) {
+            for (const auto& answer : answers) {
+                list.push_back(answer_of(answer));
+            }
+        } else {
+            list.push_back(answer_of(answers));
+        }
+        if (list.empty()) {
+            throw std::runtime_error(key + " has no answer");
+        }
+    }
+    return script;
+}
+
+ScriptedRoutes::ScriptedRoutes(testing::HttpsTestServer& server, std::filesystem::path script,
+                               std::filesystem::path log)
+    : server_(server), script_path_(std::move(script)), log_path_(std::move(log)) {
+    std::lock_guard lock(mutex_);
+    loaded_at_ = std::filesystem::last_write_time(script_path_);
+    apply(read_script(script_path_));
+}
+
+void ScriptedRoutes::refresh() {
+    std::lock_guard lock(mutex_);
+    std::error_code error;
+    const auto changed = std::filesystem::last_write_time(script_path_, error);
+    if (error || changed == loaded_at_) {
+        return;
+    }
+    try {
+        auto script = read_script(script_path_);
+        loaded_at_ = changed;
+        apply(std::move(script));
+    } catch (const std::exception&) {
+        // Half-written or broken: keep answering as before and look again next time.
+    }
+}
+
+// Called with mutex_ held.
+void ScriptedRoutes::apply(Script script) {
+    script_ = std::move(script);
+    served_.clear();
+    // A route the new script no longer names answers as an unrouted one would.
+    testing::ScriptedResponse not_found;
+    not_found.status = 404;
+    for (const auto& key : routed_) {
+        if (!script_.contains(key)) {
+            script_[key] = {not_found};
+        }
+    }
+    for (const auto& [key, answers] : script_) {
+        if (routed_.insert(key).second) {
+            const auto [method, path] = split_key(key);
+            server_.route(method, path, [this, key](const testing::RecordedRequest& request) {
+                return answer(key, request);
+            });
+        }
+    }
+}
+
+testing::ScriptedResponse ScriptedRoutes::answer(const std::string& key,
+                                                 const testing::RecordedRequest& request) {
+    refresh();
+    std::lock_guard lock(mutex_);
+    std::ofstream(log_path_, std::ios::app)
+        << nlohmann::json{{"method", request.method},
+                          {"target", request.target},
+                          {"authorization", request.header("Authorization").value_or("")},
+                          {"contentType", request.header("Content-Type").value_or("")},
+                          {"body", request.body}}
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+        << '\n';
+    const auto& answers = script_.at(key);
+    const auto index = std::min(served_[key]++, answers.size() - 1);
+    return answers[index];
+}
+
+}  // namespace corvantis::fakes

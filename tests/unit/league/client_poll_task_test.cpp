@@ -1,0 +1,60 @@
+#include "core/client_poll_task.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "support/fake_league_client.hpp"
+#include "support/fake_shell.hpp"
+#include "support/runtime.hpp"
+
+namespace corvantis::core {
+namespace {
+
+using nlohmann::json;
+
+std::size_t count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::ranges::count(lines, line));
+}
+
+// The task against a fake client in champion select whose player hovers a champion and then
+// picks another: one snapshot per change, none while nothing changes.
+TEST(ClientPollTask, SendsOneSnapshotPerChangeAndNoneWhileNothingChanges) {
+    testing::FakeLeagueClient league;
+    const auto hover = testing::champ_select_session(5, {{"championPickIntent", 64}});
+    const auto pick = testing::champ_select_session(5, {{"championId", 103}});
+    league.in_champ_select(420, {testing::json_answer(hover), testing::json_answer(pick)});
+
+    support::Runtime runtime(2);
+    testing::FakeShell shell;
+    shell.use_runtime(runtime);
+    auto& companion = shell.register_state(std::make_shared<Companion>());
+    {
+        auto state = companion.lock();
+        ASSERT_TRUE(state);
+        (*state)->referencePinned = true;
+    }
+    runtime.spawn(client_poll_task(shell, league.link(runtime.blocking_pool())));
+
+    // Four readings at the champion-select pace: hover, pick, pick, pick.
+    ASSERT_TRUE(shell.run_until(
+        [&] { return count_of(league.request_lines(), "GET /lol-champ-select/v1/session") >= 4; },
+        std::chrono::seconds(15)));
+    runtime.stop();
+
+    const auto snapshots = shell.emissions_of("companion-state");
+    ASSERT_EQ(snapshots.size(), 2u);
+    const auto first = json::parse(snapshots[0].payload);
+    const auto second = json::parse(snapshots[1].payload);
+    EXPECT_EQ(first["revision"], 1);
+    EXPECT_EQ(first["client"]["selection"]["championId"], 64);
+    EXPECT_EQ(first["referencePinned"], false) << "entering champion select releases the pin";
+    EXPECT_EQ(second["revision"], 2);
+    EXPECT_EQ(second["client"]["selection"]["championId"], 103);
+    EXPECT_EQ(second["client"]["selection"]["selected"], true);
+    EXPECT_EQ(second["client"]["queueId"], 420);
+}
+
+}  // namespace
+}  // namespace corvantis::core
