@@ -1,0 +1,401 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/gtk/native_window.hpp"
+#include "shell/gtk/pointer_query.hpp"
+#include "shell/page_message.hpp"
+#include "support/runtime.hpp"
+
+namespace corvantis::shell::gtk {
+namespace {
+
+Status unknown_window(std::string_view label) {
+    return fail("No window labelled \"" + std::string(label) + "\"");
+}
+
+gboolean run_posted(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void drop_posted(gpointer data) {
+    std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data));
+}
+
+}  // namespace
+
+GtkShell::GtkShell(config::AppContext context, Handlers handlers, std::string invocation_key,
+                   std::unique_ptr<support::Runtime> runtime)
+    : context_(std::move(context)),
+      handlers_(std::move(handlers)),
+      invocation_key_(std::move(invocation_key)),
+      runtime_(std::move(runtime)),
+      main_thread_(std::this_thread::get_id()),
+      pointer_(std::make_unique<PointerQuery>()) {
+    for (const auto& window : context_.windows)
+        labels_.insert(window.label);
+}
+
+GtkShell::~GtkShell() {
+    // Tasks end while everything they may answer through still exists.
+    stop_runtime();
+    runtime_.reset();
+}
+
+void GtkShell::stop_runtime() {
+    if (runtime_)
+        runtime_->stop();
+}
+
+Status GtkShell::create_windows() {
+    if (!windows_.empty())
+        return fail("The windows exist already");
+    register_page_scheme(*this, context_);
+    store_displays(read_displays());
+    GdkDisplay* display = gdk_display_get_default();
+    auto displays_changed = +[](GdkDisplay*, GdkMonitor*, gpointer data) {
+        static_cast<GtkShell*>(data)->store_displays(read_displays());
+    };
+    g_signal_connect(display, "monitor-added", G_CALLBACK(displays_changed), this);
+    g_signal_connect(display, "monitor-removed", G_CALLBACK(displays_changed), this);
+    for (const auto& config : context_.windows) {
+        windows_.push_back(create_native_window(
+            *this, config, context_, windows_.empty() ? nullptr : windows_.front().get()));
+    }
+    // The shown windows' pages load first and the hidden ones' once a shown page finished
+    // (or after a short while), so they do not compete for the shared web process at start.
+    bool any_shown = false;
+    for (const auto& window : windows_) {
+        if (window->config.visible) {
+            load_page(*window, context_);
+            any_shown = true;
+        }
+    }
+    if (!any_shown) {
+        load_remaining_pages();
+    } else {
+        g_timeout_add_seconds(
+            3,
+            [](gpointer data) {
+                static_cast<GtkShell*>(data)->load_remaining_pages();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    return {};
+}
+
+void GtkShell::page_loaded(NativeWindow& window) {
+    if (window.config.visible) {
+        load_remaining_pages();
+    }
+}
+
+void GtkShell::load_remaining_pages() {
+    for (const auto& window : windows_) {
+        load_page(*window, context_);
+    }
+}
+
+void GtkShell::run_setup() {
+    if (!handlers_.setup)
+        return;
+    auto done = handlers_.setup(*this);
+    if (!done) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+int GtkShell::run_loop() {
+    loop_running_ = true;
+    gtk_main();
+    loop_running_ = false;
+    return exit_code_;
+}
+
+NativeWindow* GtkShell::find_window(std::string_view label) const {
+    for (const auto& window : windows_) {
+        if (window->label() == label)
+            return window.get();
+    }
+    return nullptr;
+}
+
+bool GtkShell::has_window(std::string_view label) const {
+    return labels_.contains(label);
+}
+
+Status GtkShell::window_request(std::string_view label, std::function<void(NativeWindow&)> work) {
+    NativeWindow* window = find_window(label);
+    if (!window)
+        return unknown_window(label);
+    // The copy follows from the window's own configure and state events.
+    if (on_main_thread()) {
+        work(*window);
+        return {};
+    }
+    run_on_main([window, work = std::move(work)] { work(*window); });
+    return {};
+}
+
+Status GtkShell::show(std::string_view label) {
+    return window_request(label,
+                          [](NativeWindow& window) { gtk_widget_show(GTK_WIDGET(window.window)); });
+}
+
+Status GtkShell::hide(std::string_view label) {
+    return window_request(label,
+                          [](NativeWindow& window) { gtk_widget_hide(GTK_WIDGET(window.window)); });
+}
+
+Status GtkShell::unminimize(std::string_view label) {
+    return window_request(label, [](NativeWindow& window) { gtk_window_deiconify(window.window); });
+}
+
+Status GtkShell::set_focus(std::string_view label) {
+    return window_request(label, [](NativeWindow& window) { present_window(window); });
+}
+
+Status GtkShell::set_size(std::string_view label, LogicalSize size) {
+    if (!(size.width > 0 && size.height > 0 && size.width < 1e5 && size.height < 1e5)) {
+        return fail("Invalid window size");
+    }
+    {
+        // Answer queries with the requested size until the window reports its own.
+        std::lock_guard lock(geometry_mutex_);
+        if (auto found = geometry_.find(label); found != geometry_.end()) {
+            auto& geometry = found->second;
+            geometry.inner_size = size;
+            geometry.outer_size = {static_cast<std::uint32_t>(size.width * geometry.scale),
+                                   static_cast<std::uint32_t>(size.height * geometry.scale)};
+        }
+    }
+    return window_request(label, [size](NativeWindow& window) { resize_window(window, size); });
+}
+
+Status GtkShell::set_position(std::string_view label, PhysicalPosition outer) {
+    {
+        std::lock_guard lock(geometry_mutex_);
+        if (auto found = geometry_.find(label); found != geometry_.end()) {
+            auto& geometry = found->second;
+            geometry.inner.x += outer.x - geometry.outer.x;
+            geometry.inner.y += outer.y - geometry.outer.y;
+            geometry.outer = outer;
+        }
+    }
+    return window_request(label, [outer](NativeWindow& window) { move_window(window, outer); });
+}
+
+Status GtkShell::set_focusable(std::string_view label, bool focusable) {
+    return window_request(label, [focusable](NativeWindow& window) {
+        gtk_window_set_accept_focus(window.window, focusable);
+        gtk_window_set_focus_on_map(window.window, focusable);
+    });
+}
+
+Status GtkShell::set_ignore_cursor_events(std::string_view label, bool ignore) {
+    return window_request(label, [ignore](NativeWindow& window) {
+        if (ignore) {
+            cairo_region_t* nothing = cairo_region_create();
+            gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nothing);
+            cairo_region_destroy(nothing);
+        } else {
+            gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nullptr);
+        }
+    });
+}
+
+Status GtkShell::emit(std::string_view event, std::string payload) {
+    if (!is_valid_event_name(event))
+        return fail("Invalid event name");
+    if (!nlohmann::json::accept(payload))
+        return fail("The event payload is not JSON");
+    deliver(std::nullopt, std::string(event), std::move(payload));
+    return {};
+}
+
+Status GtkShell::emit_to(std::string_view label, std::string_view event, std::string payload) {
+    if (!has_window(label))
+        return unknown_window(label);
+    if (!is_valid_event_name(event))
+        return fail("Invalid event name");
+    if (!nlohmann::json::accept(payload))
+        return fail("The event payload is not JSON");
+    deliver(std::string(label), std::string(event), std::move(payload));
+    return {};
+}
+
+void GtkShell::deliver(std::optional<std::string> label, std::string event, std::string payload) {
+    run_on_main(
+        [this, label = std::move(label), event = std::move(event), payload = std::move(payload)] {
+            for (const auto& window : windows_) {
+                if (label && window->label() != *label)
+                    continue;
+                if (window->subscriptions.wants(event))
+                    deliver_event(*window, event, payload);
+            }
+        });
+}
+
+void GtkShell::handle_page_message(NativeWindow& window, std::string_view text, Reply reply) {
+    PageMessageRules rules{
+        .key = invocation_key_,
+        .granted =
+            [this](std::string_view label, std::string_view command) {
+                return context_.grants_command(label, command);
+            },
+    };
+    PageRoutes routes{
+        .program =
+            [this](Invocation& invocation) {
+                return handlers_.command && handlers_.command(*this, invocation);
+            },
+        .shell_operation =
+            [this, &window](PageCall& call, Reply answer) {
+                if (call.target == PageTarget::window) {
+                    window_operation(window, call.operation, std::move(answer));
+                } else {
+                    event_operation(window, call.operation, call.arguments, std::move(answer));
+                }
+            },
+    };
+    route_page_message(text, window.label(), rules, routes, std::move(reply));
+}
+
+void GtkShell::window_operation(NativeWindow& window, std::string_view operation, Reply reply) {
+    auto* gtk_window = window.window;
+    if (operation == "start_dragging") {
+        if (!window.last_press) {
+            reply.refuse("No pointer button is down to drag the window with");
+            return;
+        }
+        const auto& press = window.last_press->button;
+        gtk_window_begin_move_drag(gtk_window, static_cast<int>(press.button),
+                                   static_cast<int>(press.x_root), static_cast<int>(press.y_root),
+                                   press.time);
+        window.last_press.reset();
+        reply.resolve("null");
+    } else if (operation == "close") {
+        handle_close_request(window);
+        reply.resolve("null");
+    } else if (operation == "is_focused") {
+        reply.resolve(gtk_window_is_active(gtk_window) ? "true" : "false");
+    } else if (operation == "is_maximized") {
+        reply.resolve(gtk_window_is_maximized(gtk_window) ? "true" : "false");
+    } else if (operation == "minimize") {
+        gtk_window_iconify(gtk_window);
+        reply.resolve("null");
+    } else if (operation == "toggle_maximize") {
+        if (gtk_window_is_maximized(gtk_window)) {
+            gtk_window_unmaximize(gtk_window);
+        } else {
+            gtk_window_maximize(gtk_window);
+        }
+        reply.resolve("null");
+    } else {
+        reply.refuse("Command plugin:window|" + std::string(operation) + " not found");
+    }
+}
+
+void GtkShell::event_operation(NativeWindow& window, std::string_view operation,
+                               const nlohmann::json& arguments, Reply reply) {
+    if (operation == "listen") {
+        auto id = window.subscriptions.listen(arguments);
+        if (id) {
+            reply.resolve(std::to_string(*id));
+        } else {
+            reply.refuse(id.error());
+        }
+    } else if (operation == "unlisten") {
+        auto done = window.subscriptions.unlisten(arguments);
+        if (done) {
+            reply.resolve("null");
+        } else {
+            reply.refuse(done.error());
+        }
+    } else {
+        reply.refuse("Command plugin:event|" + std::string(operation) + " not found");
+    }
+}
+
+void GtkShell::handle_close_request(NativeWindow& window) {
+    // Only the main window's close reaches the program; the others stay, since nothing could
+    // bring them back.
+    if (window.label() != main_window)
+        return;
+    WindowEvent event{window.label(), WindowEvent::Kind::close_requested, false};
+    if (handlers_.window_event)
+        handlers_.window_event(*this, event);
+    if (!event.prevent_close) {
+        gtk_widget_hide(GTK_WIDGET(window.window));
+        refresh_geometry(window);
+    }
+}
+
+void GtkShell::handle_resize(NativeWindow& window) {
+    refresh_geometry(window);
+    auto geometry = geometry_of(window.label());
+    if (!geometry)
+        return;
+    bool size_changed = geometry->inner_size != window.last_inner_size;
+    bool state_changed = geometry->minimized != window.last_minimized ||
+                         geometry->maximized != window.last_maximized;
+    if (!size_changed && !state_changed)
+        return;
+    window.last_inner_size = geometry->inner_size;
+    window.last_minimized = geometry->minimized;
+    window.last_maximized = geometry->maximized;
+    if (size_changed && window.subscriptions.wants("window-resized")) {
+        nlohmann::json size{{"width", geometry->inner_size.width},
+                            {"height", geometry->inner_size.height}};
+        deliver_event(window, "window-resized", size.dump());
+    }
+    WindowEvent event{window.label(), WindowEvent::Kind::resized, false};
+    if (handlers_.window_event)
+        handlers_.window_event(*this, event);
+}
+
+void GtkShell::second_instance(std::vector<std::string> arguments, std::string working_directory) {
+    run_on_main(
+        [this, arguments = std::move(arguments), working_directory = std::move(working_directory)] {
+            if (handlers_.second_instance)
+                handlers_.second_instance(*this, arguments, working_directory);
+        });
+}
+
+void GtkShell::run_on_main(std::function<void()> work) {
+    if (!work)
+        return;
+    if (on_main_thread()) {
+        work();
+        return;
+    }
+    auto posted = std::make_unique<std::function<void()>>(std::move(work));
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, posted.release(), drop_posted);
+}
+
+bool GtkShell::on_main_thread() const {
+    return std::this_thread::get_id() == main_thread_;
+}
+
+Status GtkShell::exit(int code) {
+    if (!loop_running_)
+        return fail("The event loop is not running");
+    exit_code_ = code;
+    gtk_main_quit();
+    return {};
+}
+
+support::Runtime& GtkShell::runtime() {
+    return *runtime_;
+}
+
+const config::AppContext& GtkShell::app_context() const {
+    return context_;
+}
+
+}  // namespace corvantis::shell::gtk

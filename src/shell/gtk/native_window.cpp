@@ -1,0 +1,248 @@
+#include "shell/gtk/native_window.hpp"
+
+#include <cmath>
+
+#include "shell/gtk/handles.hpp"
+
+namespace corvantis::shell::gtk {
+namespace {
+
+int logical(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+Monitor describe_monitor(GdkMonitor* monitor) {
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    int scale = gdk_monitor_get_scale_factor(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    Monitor described;
+    described.name = model ? model : "";
+    described.position = {area.x * scale, area.y * scale};
+    described.size = {static_cast<std::uint32_t>(std::max(0, area.width * scale)),
+                      static_cast<std::uint32_t>(std::max(0, area.height * scale))};
+    described.scale_factor = scale;
+    return described;
+}
+
+void apply_size_hints(NativeWindow& window, LogicalSize size) {
+    GdkGeometry geometry{};
+    int mask = 0;
+    const auto& config = window.config;
+    if (!config.resizable) {
+        geometry.min_width = geometry.max_width = logical(size.width);
+        geometry.min_height = geometry.max_height = logical(size.height);
+        mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+    } else {
+        if (config.min_inner_size) {
+            geometry.min_width = logical(config.min_inner_size->width);
+            geometry.min_height = logical(config.min_inner_size->height);
+            mask |= GDK_HINT_MIN_SIZE;
+        }
+        if (config.max_inner_size) {
+            geometry.max_width = logical(config.max_inner_size->width);
+            geometry.max_height = logical(config.max_inner_size->height);
+            mask |= GDK_HINT_MAX_SIZE;
+        }
+    }
+    gtk_window_set_geometry_hints(window.window, nullptr, &geometry,
+                                  static_cast<GdkWindowHints>(mask));
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* window = static_cast<NativeWindow*>(data);
+    window->shell.handle_close_request(*window);
+    return TRUE;  // the window is never destroyed; the shell hides it when the close stands
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto* window = static_cast<NativeWindow*>(data);
+    window->shell.handle_resize(*window);
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* window = static_cast<NativeWindow*>(data);
+    // A window without a taskbar entry cannot be brought back once minimized.
+    if ((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) && window->config.skip_taskbar) {
+        gtk_window_deiconify(window->window);
+    }
+    window->shell.handle_resize(*window);
+    return FALSE;
+}
+
+gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+    auto* window = static_cast<NativeWindow*>(data);
+    refresh_geometry(*window);
+    if (window->subscriptions.wants("window-focus")) {
+        deliver_event(*window, "window-focus", event->in ? "true" : "false");
+    }
+    return FALSE;
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* window = static_cast<NativeWindow*>(data);
+    if (event->type == GDK_BUTTON_PRESS) {
+        window->last_press.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    }
+    return FALSE;
+}
+
+gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer data) {
+    static_cast<NativeWindow*>(data)->last_press.reset();
+    return FALSE;
+}
+
+void set_default_icon(const config::AppContext& context) {
+    static bool done = false;
+    if (done ||
+        context.icon_rgba.size() != std::size_t{context.icon_width} * context.icon_height * 4 ||
+        context.icon_width == 0) {
+        return;
+    }
+    done = true;
+    // The pixels are static data of the program, so the image borrows them.
+    unique_gobject<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
+        context.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(context.icon_width),
+        static_cast<int>(context.icon_height), static_cast<int>(context.icon_width * 4), nullptr,
+        nullptr));
+    gtk_window_set_default_icon(icon.get());
+}
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> create_native_window(GtkShell& shell,
+                                                   const config::WindowConfig& config,
+                                                   const config::AppContext& context,
+                                                   const NativeWindow* related) {
+    set_default_icon(context);
+    auto native = std::make_unique<NativeWindow>(shell, config);
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    native->window = GTK_WINDOW(widget);
+    auto* window = native->window;
+
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, logical(config.inner_size.width),
+                                logical(config.inner_size.height));
+    apply_size_hints(*native, {config.inner_size.width, config.inner_size.height});
+    gtk_window_set_decorated(window, config.decorations);
+    if (config.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
+            gtk_widget_set_visual(widget, visual);
+        }
+        gtk_widget_set_app_paintable(widget, TRUE);
+    }
+    gtk_window_set_keep_above(window, config.always_on_top);
+    gtk_window_set_keep_below(window, config.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, config.skip_taskbar);
+    gtk_window_set_accept_focus(window, config.focusable);
+    gtk_window_set_focus_on_map(window, config.focusable && config.focus);
+    gtk_window_set_deletable(window, config.closable);
+    if (config.position) {
+        gtk_window_move(window, logical(config.position->x), logical(config.position->y));
+    } else if (config.center) {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
+    if (config.visible_on_all_workspaces)
+        gtk_window_stick(window);
+    if (config.maximized)
+        gtk_window_maximize(window);
+    if (config.fullscreen)
+        gtk_window_fullscreen(window);
+
+    GtkWidget* view = create_web_view(*native, context, related);
+    gtk_container_add(GTK_CONTAINER(widget), view);
+    gtk_widget_show(view);
+
+    g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), native.get());
+    g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), native.get());
+    g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), native.get());
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), native.get());
+    g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), native.get());
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), native.get());
+    g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), native.get());
+
+    native->last_inner_size = {config.inner_size.width, config.inner_size.height};
+    if (config.visible) {
+        if (config.focus) {
+            gtk_window_present(window);
+        } else {
+            gtk_widget_show(widget);
+        }
+    } else {
+        // Realized but unmapped: the page loads and the window's properties are in place.
+        gtk_widget_realize(widget);
+    }
+    refresh_geometry(*native);
+    return native;
+}
+
+void refresh_geometry(NativeWindow& native) {
+    GtkWidget* widget = GTK_WIDGET(native.window);
+    WindowGeometry geometry;
+    int scale = gtk_widget_get_scale_factor(widget);
+    geometry.scale = scale;
+    int width = 0, height = 0;
+    gtk_window_get_size(native.window, &width, &height);
+    geometry.inner_size = {static_cast<double>(width), static_cast<double>(height)};
+    geometry.visible = gtk_widget_get_visible(widget);
+    if (GdkWindow* gdk_window = gtk_widget_get_window(widget)) {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gdk_window, &x, &y);
+        geometry.inner = {x * scale, y * scale};
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk_window, &frame);
+        geometry.outer = {frame.x * scale, frame.y * scale};
+        geometry.outer_size = {static_cast<std::uint32_t>(std::max(0, frame.width * scale)),
+                               static_cast<std::uint32_t>(std::max(0, frame.height * scale))};
+        auto state = gdk_window_get_state(gdk_window);
+        geometry.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
+        geometry.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
+        geometry.focused = gtk_window_is_active(native.window);
+        if (GdkMonitor* monitor =
+                gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window)) {
+            geometry.monitor = describe_monitor(monitor);
+        }
+    } else {
+        geometry.outer_size = {static_cast<std::uint32_t>(width * scale),
+                               static_cast<std::uint32_t>(height * scale)};
+    }
+    native.shell.store_geometry(native.label(), geometry);
+}
+
+DisplayGeometry read_displays() {
+    DisplayGeometry displays;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return displays;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) {
+            displays.monitors.push_back(describe_monitor(monitor));
+        }
+    }
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) {
+        displays.primary = describe_monitor(primary);
+    }
+    return displays;
+}
+
+void resize_window(NativeWindow& native, LogicalSize size) {
+    apply_size_hints(native, size);
+    gtk_window_resize(native.window, std::max(1, logical(size.width)),
+                      std::max(1, logical(size.height)));
+}
+
+void move_window(NativeWindow& native, PhysicalPosition outer) {
+    int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
+    gtk_window_move(native.window, outer.x / scale, outer.y / scale);
+}
+
+void present_window(NativeWindow& native) {
+    if (!gtk_widget_get_visible(GTK_WIDGET(native.window)))
+        return;
+    guint32 time = gtk_get_current_event_time();
+    gtk_window_present_with_time(native.window, time ? time : GDK_CURRENT_TIME);
+}
+
+}  // namespace corvantis::shell::gtk

@@ -1,0 +1,65 @@
+#pragma once
+
+// One configured window with its web view. Internal to the GTK shell.
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "config/app_context.hpp"
+#include "shell/event_subscriptions.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace corvantis::shell::gtk {
+
+struct GdkEventRelease {
+    void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+
+struct NativeWindow {
+    NativeWindow(GtkShell& owner, config::WindowConfig settings)
+        : shell(owner), config(std::move(settings)) {}
+
+    GtkShell& shell;
+    config::WindowConfig config;
+    // Toplevels belong to GTK; the shell never destroys them, so both live until exit.
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    EventSubscriptions subscriptions;
+    std::unique_ptr<GdkEvent, GdkEventRelease> last_press;  // for start_dragging
+    LogicalSize last_inner_size;
+    bool last_minimized = false;
+    bool last_maximized = false;
+    bool page_requested = false;
+
+    const std::string& label() const { return config.label; }
+};
+
+// Creates the window and its web view as configured; shows it when the configuration says so.
+// The page is loaded separately (load_page).
+// `related`, when given, is a window whose web process the new page shares.
+std::unique_ptr<NativeWindow> create_native_window(GtkShell& shell,
+                                                   const config::WindowConfig& config,
+                                                   const config::AppContext& context,
+                                                   const NativeWindow* related);
+
+// Reads the window's geometry and hands it to the shell's copy.
+void refresh_geometry(NativeWindow& window);
+DisplayGeometry read_displays();
+
+// Window changes, main thread.
+void resize_window(NativeWindow& window, LogicalSize size);
+void move_window(NativeWindow& window, PhysicalPosition outer);
+void present_window(NativeWindow& window);
+
+// The page side (web_view.cpp).
+void register_page_scheme(GtkShell& shell, const config::AppContext& context);
+GtkWidget* create_web_view(NativeWindow& window, const config::AppContext& context,
+                           const NativeWindow* related);
+void load_page(NativeWindow& window, const config::AppContext& context);
+void deliver_event(NativeWindow& window, const std::string& event, const std::string& payload);
+
+}  // namespace corvantis::shell::gtk

@@ -1,0 +1,21 @@
+#pragma once
+
+// How a served page gets its content security policy: the configured policy plus a nonce
+// fresh for each load and the stored script hashes, with the same nonce placed on the page's
+// own script and style elements.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvantis::shell {
+
+// Adds 'nonce-<nonce>' to script-src and style-src, and the hashes to script-src. A policy
+// without one of these directives gets it, starting from 'self'.
+std::string complete_policy(std::string_view policy, std::string_view nonce,
+                            std::span<const std::string_view> script_hashes);
+
+// Puts nonce="<nonce>" on every <script> and <style> start tag of the document.
+std::string place_nonce(std::string_view html, std::string_view nonce);
+
+}  // namespace corvantis::shell

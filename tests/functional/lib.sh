@@ -1,0 +1,118 @@
+# Shared pieces of the functional tests: a private X server with a window manager, the program
+# with its own data folders and the remote inspector, and polling helpers.
+# A test sources this file with "$@" = <Corvantis binary> <build dir>.
+
+set -euo pipefail
+
+if [ -z "${CORVANTIS_UNDER_XVFB:-}" ]; then
+  CORVANTIS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+
+binary=$1
+build_dir=$2
+# The test-only host around the real shell (tests/functional/shell_host.cpp).
+host=$build_dir/tests/functional/corvantis_shell_host
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+artifacts=$(cd "$here/../.." && pwd)/artifacts
+work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work/home
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+inspector_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:$inspector_port
+app_pid=
+wm_pid=
+
+cleanup() {
+  local status=$?
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
+  exit 1
+}
+
+# Polls a command until it succeeds; the limit only guards against hangs.
+wait_until() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_until 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
+  wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "no window manager"
+}
+
+# Starts the given program (the real binary or the host) in the background.
+start_program() {
+  [ -x "${1:-$binary}" ] || fail "${1:-$binary} is not built"
+  "${1:-$binary}" >"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# Waits for both windows; sets $main and $overlay to their ids.
+wait_for_windows() {
+  wait_until 60 has_window "Corvantis Companion" || fail "no main window"
+  main=$(window_id "Corvantis Companion")
+  wait_until 30 is_viewable "$main" || fail "the main window is not shown"
+  wait_until 30 has_window "Corvantis Overlay" || fail "no overlay window"
+  overlay=$(window_id "Corvantis Overlay")
+}
+
+# Waits for the program to end; sets $exit_code.
+wait_for_exit() {
+  local pid=$app_pid
+  wait_until "$1" sh -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end"
+  set +e
+  wait "$pid"
+  exit_code=$?
+  set -e
+  app_pid=
+}
+
+# The client window whose name is exactly the title.
+window_id() {
+  xwininfo -root -tree | grep -F "\"$1\": (" | awk '{ print $1; exit }'
+}
+
+has_window() { [ -n "$(window_id "$1")" ]; }
+
+map_state() { xwininfo -id "$1" | awk -F': +' '/Map State/ { print $2 }'; }
+
+is_viewable() { [ "$(map_state "$1")" = "IsViewable" ]; }
+is_unmapped() { [ "$(map_state "$1")" = "IsUnMapped" ]; }
+
+# Absolute position and size of a window: "x y width height".
+geometry() {
+  xwininfo -id "$1" | awk -F': +' '
+    /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+    /Width/ { w = $2 } /Height/ { h = $2 } END { print x, y, w, h }'
+}
+
+# Runs an expression in the page at the address and prints {"ok": value} or {"error": ...}.
+in_page() { python3 "$here/inspector.py" "127.0.0.1:$inspector_port" "$1" "$2"; }
+
+# Passes when the page's answer is exactly the expected JSON.
+expect_page() {
+  local name=$1 page=$2 expression=$3 expected=$4
+  local answer
+  answer=$(in_page "$page" "$expression") || fail "$name: the page could not be reached"
+  python3 -c 'import json, sys; a = json.loads(sys.argv[1]); e = json.loads(sys.argv[2]); sys.exit(0 if a == e else 1)' \
+    "$answer" "$expected" || fail "$name: expected $expected, got $answer"
+  echo "ok: $name"
+}
+
+main_page=corvantis://app/index.html
+overlay_page="corvantis://app/index.html?window=overlay"
