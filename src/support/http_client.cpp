@@ -160,13 +160,16 @@ Result<HttpClient> make_http_client(HttpSettings settings) {
     if (global_setup != CURLE_OK) {
         return fail("curl could not be set up");
     }
+    // With OpenSSL underneath, every client checks peers against a store of its own that is
+    // built once; other TLS libraries keep curl's own handling, and no extra root.
+    const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+    bool openssl = version->ssl_version != nullptr &&
+                   std::string_view(version->ssl_version).starts_with("OpenSSL");
+    if (!openssl && (settings.extra_root_pem || settings.skip_name_check_for_extra_root)) {
+        return fail("curl is not built with OpenSSL");
+    }
     std::shared_ptr<const detail::TlsTrust> trust;
-    if (settings.extra_root_pem || settings.skip_name_check_for_extra_root) {
-        const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
-        if (version->ssl_version == nullptr ||
-            !std::string_view(version->ssl_version).starts_with("OpenSSL")) {
-            return fail("curl is not built with OpenSSL");
-        }
+    if (openssl) {
         auto made = std::make_shared<detail::TlsTrust>();
         if (settings.extra_root_pem) {
             auto roots = detail::parse_pem_certificates(*settings.extra_root_pem);
@@ -176,6 +179,19 @@ Result<HttpClient> make_http_client(HttpSettings settings) {
             made->extra_roots = std::move(*roots);
         }
         made->skip_name_check_for_extra_root = settings.skip_name_check_for_extra_root;
+        detail::curl_easy_ptr probe(curl_easy_init());
+        if (!probe) {
+            return fail("curl could not make a handle");
+        }
+        // The system's roots are where curl itself would look for them.
+        char* file = nullptr;
+        char* folder = nullptr;
+        if (curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file) == CURLE_OK && file) {
+            made->system_roots_file = file;
+        }
+        if (curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder) == CURLE_OK && folder) {
+            made->system_roots_folder = folder;
+        }
         trust = std::move(made);
     }
     detail::curl_multi_ptr multi(curl_multi_init());

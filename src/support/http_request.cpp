@@ -211,6 +211,9 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(
     bool name_check_moved = trust != nullptr && trust->skip_name_check_for_extra_root;
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, name_check_moved ? 0L : 2L);
     if (trust != nullptr) {
+        // The client's shared store replaces what curl would read from disk per connection.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &detail::configure_ssl_context);
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &transfer->tls_peer);
     }

@@ -61,6 +61,34 @@ int verify_peer(int preverified, X509_STORE_CTX* store) {
 
 }  // namespace
 
+X509_STORE* TlsTrust::store() const {
+    std::call_once(built_, [this] {
+        x509_store_ptr made(X509_STORE_new());
+        if (!made) {
+            return;
+        }
+        // A missing system bundle leaves only the extra roots: every other chain is refused.
+        if (system_roots_file.empty() && system_roots_folder.empty()) {
+            X509_STORE_set_default_paths(made.get());
+        }
+        if (!system_roots_file.empty()) {
+            X509_STORE_load_file(made.get(), system_roots_file.c_str());
+        }
+        if (!system_roots_folder.empty()) {
+            X509_STORE_load_path(made.get(), system_roots_folder.c_str());
+        }
+        for (const auto& root : extra_roots) {
+            // A root the system trusts already is no error.
+            X509_STORE_add_cert(made.get(), root.get());
+        }
+        ERR_clear_error();
+        // The flags curl sets on the stores it makes itself.
+        X509_STORE_set_flags(made.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        store_ = std::move(made);
+    });
+    return store_.get();
+}
+
 Result<std::vector<x509_ptr>> parse_pem_certificates(std::string_view pem) {
     if (pem.size() > static_cast<std::size_t>(INT_MAX)) {
         return fail("certificate text too long");
@@ -94,12 +122,11 @@ int configure_ssl_context(void* /*curl*/, void* ssl_ctx, void* tls_peer) {
     if (peer.trust == nullptr) {
         return CURLE_OK;
     }
-    X509_STORE* store = SSL_CTX_get_cert_store(context);
-    for (const auto& root : peer.trust->extra_roots) {
-        // A root already in the store (a store kept between connections) is no error.
-        X509_STORE_add_cert(store, root.get());
+    X509_STORE* store = peer.trust->store();
+    if (store == nullptr) {
+        return CURLE_OUT_OF_MEMORY;
     }
-    ERR_clear_error();
+    SSL_CTX_set1_cert_store(context, store);
     if (peer.trust->skip_name_check_for_extra_root) {
         X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
         int named = X509_VERIFY_PARAM_set1_ip_asc(param, peer.host.c_str()) == 1 ||

@@ -87,6 +87,8 @@ using BlockingOutcome = std::conditional_t<std::is_void_v<R>, std::monostate, st
 
 // Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
 // An exception thrown by `work` is rethrown in the coroutine.
+// Name a capturing lambda before the co_await and move it in: g++ 12 destroys a temporary with
+// a non-trivial destructor twice when it stands inside a co_await expression.
 template <class F, class R = std::invoke_result_t<F&>>
 asio::awaitable<R> run_blocking(asio::thread_pool& pool, F work) {
     using Outcome = detail::BlockingOutcome<R>;

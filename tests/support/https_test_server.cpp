@@ -1,5 +1,6 @@
 #include "support/https_test_server.hpp"
 
+#include <algorithm>
 #include <asio/buffer.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -149,71 +150,97 @@ struct HttpsTestServer::State {
     }
 
     asio::awaitable<void> serve(tcp::socket socket) {
+        // Head and body go out in separate writes; without this the body waits for the
+        // peer's delayed acknowledgement.
+        std::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         TlsStream stream(std::move(socket), tls);
         if (auto [error] = co_await stream.async_handshake(TlsStream::server, use_tuple); error) {
             co_return;
         }
         std::string buffer;
+        for (;;) {
+            auto request = co_await read_request(stream, buffer);
+            if (!request) {
+                co_return;
+            }
+            RouteHandler handler;
+            {
+                std::lock_guard lock(mutex);
+                recorded.push_back(*request);
+                auto found = routes.find(request->method + " " + request->path());
+                if (found != routes.end()) {
+                    handler = found->second;
+                }
+            }
+            ScriptedResponse response;
+            if (!handler) {
+                response.status = 404;
+            } else {
+                // A throwing route must not take the whole server (and test process) down.
+                try {
+                    response = handler(*request);
+                } catch (...) {
+                    response = ScriptedResponse{.status = 500};
+                }
+            }
+            auto connection = request->header("connection");
+            bool peer_closes = connection && same_name(*connection, "close");
+            // Without an honest length the body ends where the connection does.
+            bool keep_open =
+                !peer_closes && !response.close_after_answer && response.declare_length &&
+                response.declared_length.value_or(response.body.size()) == response.body.size();
+            if (!co_await answer(stream, response, keep_open) || !keep_open) {
+                co_return;
+            }
+        }
+    }
+
+    // The next request on the connection; what follows it stays in `buffer`.
+    asio::awaitable<std::optional<RecordedRequest>> read_request(TlsStream& stream,
+                                                                 std::string& buffer) {
         auto [read_error, head_length] = co_await asio::async_read_until(
             stream, asio::dynamic_buffer(buffer, kHeadLimit), "\r\n\r\n", use_tuple);
         if (read_error) {
-            co_return;
+            co_return std::nullopt;
         }
         RecordedRequest request;
         if (!parse_head(std::string_view(buffer).substr(0, head_length - 4), request)) {
-            co_return;
+            co_return std::nullopt;
         }
         std::size_t body_length = 0;
         if (auto length = request.header("content-length")) {
             auto [end, error] =
                 std::from_chars(length->data(), length->data() + length->size(), body_length);
             if (error != std::errc() || end != length->data() + length->size()) {
-                co_return;
+                co_return std::nullopt;
             }
         }
         if (body_length > kBodyLimit) {
-            co_return;
+            co_return std::nullopt;
         }
-        request.body = buffer.substr(head_length);
-        if (request.body.size() < body_length) {
-            std::size_t have = request.body.size();
+        buffer.erase(0, head_length);
+        std::size_t have = std::min(buffer.size(), body_length);
+        request.body = buffer.substr(0, have);
+        buffer.erase(0, have);
+        if (have < body_length) {
             request.body.resize(body_length);
             auto [body_error, n] = co_await asio::async_read(
                 stream, asio::buffer(request.body.data() + have, body_length - have), use_tuple);
             if (body_error) {
-                co_return;
+                co_return std::nullopt;
             }
         }
-        request.body.resize(body_length);
-
-        RouteHandler handler;
-        {
-            std::lock_guard lock(mutex);
-            recorded.push_back(request);
-            auto found = routes.find(request.method + " " + request.path());
-            if (found != routes.end()) {
-                handler = found->second;
-            }
-        }
-        ScriptedResponse response;
-        if (!handler) {
-            response.status = 404;
-        } else {
-            // A throwing route must not take the whole server (and test process) down.
-            try {
-                response = handler(request);
-            } catch (...) {
-                response = ScriptedResponse{.status = 500};
-            }
-        }
-        co_await answer(stream, response);
+        co_return request;
     }
 
-    asio::awaitable<void> answer(TlsStream& stream, const ScriptedResponse& response) {
+    // False when the connection broke or was closed on purpose.
+    asio::awaitable<bool> answer(TlsStream& stream, const ScriptedResponse& response,
+                                 bool keep_open) {
         asio::steady_timer timer(io);
         if (response.close_without_answer) {
             stream.lowest_layer().close();
-            co_return;
+            co_return false;
         }
         if (response.delay_before_head.count() > 0) {
             timer.expires_after(response.delay_before_head);
@@ -229,10 +256,10 @@ struct HttpsTestServer::State {
                     std::to_string(response.declared_length.value_or(response.body.size())) +
                     "\r\n";
         }
-        head += "Connection: close\r\n\r\n";
+        head += keep_open ? "\r\n" : "Connection: close\r\n\r\n";
         if (auto [error, n] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
             error) {
-            co_return;
+            co_return false;
         }
         std::string_view body = response.body;
         std::size_t step = response.trickle_interval.count() > 0
@@ -247,8 +274,11 @@ struct HttpsTestServer::State {
             if (auto [error, n] = co_await asio::async_write(
                     stream, asio::buffer(piece.data(), piece.size()), use_tuple);
                 error) {
-                co_return;
+                co_return false;
             }
+        }
+        if (keep_open) {
+            co_return true;
         }
         // Say goodbye properly, but do not wait long for the peer's half.
         timer.expires_after(std::chrono::milliseconds(500));
@@ -260,6 +290,7 @@ struct HttpsTestServer::State {
         });
         co_await stream.async_shutdown(use_tuple);
         timer.cancel();
+        co_return false;
     }
 
     HttpsTestServerOptions options;

@@ -14,7 +14,8 @@
 #include "support/test_certificates.hpp"
 
 // A scriptable HTTPS server on 127.0.0.1 for tests and for fake services run as their own
-// process. Every connection answers one request and closes.
+// process. Connections stay open for further requests (HTTP/1.1 keep-alive) unless the client
+// asks to close, a response is scripted to close, or its body is framed by the close.
 
 namespace corvantis::testing {
 
@@ -46,6 +47,8 @@ struct ScriptedResponse {
     std::size_t trickle_bytes = 1;
     // Reads the request and closes the connection without a byte of answer.
     bool close_without_answer = false;
+    // Closes the connection after this answer rather than keeping it for the next request.
+    bool close_after_answer = false;
 };
 
 using RouteHandler = std::function<ScriptedResponse(const RecordedRequest&)>;

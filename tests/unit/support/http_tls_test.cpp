@@ -1,8 +1,15 @@
-#include <gtest/gtest.h>
+#include "support/http_tls.hpp"
 
+#include <gtest/gtest.h>
+#include <openssl/x509_vfy.h>
+
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "http_test_fixture.hpp"
+#include "support/fake_league_process.hpp"
 
 namespace corvantis::testing {
 namespace {
@@ -103,6 +110,101 @@ TEST_F(HttpTest, PinnedNameMustStillMatchTheCertificate) {
     request.resolve("other", server->port(), "127.0.0.1");
     auto fetched = run(http, std::move(request));
     EXPECT_EQ(fetched.failure(), HttpErrorKind::tls) << fetched;
+}
+
+// The roots are loaded once per client and shared by its connections; what one connection
+// was allowed (or refused) must not carry over to the next.
+TEST_F(HttpTest, EveryNewConnectionOfOneClientIsCheckedOnItsOwn) {
+    TestAuthority stranger("Unrelated Root");
+    auto ours = start_server({"127.0.0.1"});
+    auto named = start_server({"rclient"});
+    auto theirs = start_server({"127.0.0.1"}, true, &stranger);
+    // Closing after each answer makes every request a new connection and handshake.
+    for (auto* server : {ours.get(), named.get(), theirs.get()}) {
+        server->route("GET", "/", ScriptedResponse{.body = "ok", .close_after_answer = true});
+    }
+    auto skipping = trusting();
+    skipping.skip_name_check_for_extra_root = true;
+
+    struct Step {
+        const HttpsTestServer* server;
+        std::optional<HttpErrorKind> expected;
+    };
+    struct Case {
+        const char* name;
+        support::HttpSettings settings;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"name checked",
+         trusting(),
+         {{ours.get(), std::nullopt},
+          {theirs.get(), HttpErrorKind::tls},
+          {ours.get(), std::nullopt},
+          {named.get(), HttpErrorKind::tls},
+          {ours.get(), std::nullopt}}},
+        {"name check skipped for the extra root",
+         skipping,
+         {{named.get(), std::nullopt},
+          {theirs.get(), HttpErrorKind::tls},
+          {ours.get(), std::nullopt},
+          {theirs.get(), HttpErrorKind::tls},
+          {named.get(), std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        auto http = client(c.settings);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            auto fetched = get(http, c.steps[i].server->url("/"));
+            EXPECT_EQ(fetched.failure(), c.steps[i].expected)
+                << c.name << ", request " << i << ": " << fetched;
+        }
+    }
+}
+
+// Checks `leaf_pem` against the store alone, as a handshake does before names are compared.
+bool store_accepts(X509_STORE* store, const std::string& leaf_pem) {
+    auto leaf = support::detail::parse_pem_certificates(leaf_pem);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
+                                                                            &X509_STORE_CTX_free);
+    return store != nullptr && leaf && context &&
+           X509_STORE_CTX_init(context.get(), store, leaf->front().get(), nullptr) == 1 &&
+           X509_verify_cert(context.get()) == 1;
+}
+
+TEST(TlsTrustStore, HoldsTheSystemRootsBesideTheExtraOnes) {
+    TestAuthority system("System Root");
+    TestAuthority extra("Extra Root");
+    TestAuthority stranger("Unrelated Root");
+    TempFolder folder;
+    const auto bundle = folder.path() / "bundle.pem";
+    std::ofstream(bundle) << system.root_pem();
+    const auto missing = folder.path() / "missing.pem";
+
+    struct Case {
+        const char* name;
+        std::filesystem::path system_roots;
+        bool with_extra_root;
+        const TestAuthority* issuer;
+        bool accepted;
+    } cases[] = {
+        {"chain to a system root", bundle, true, &system, true},
+        {"chain to the extra root", bundle, true, &extra, true},
+        {"chain to an unrelated root", bundle, true, &stranger, false},
+        {"no system bundle, extra root still trusted", missing, true, &extra, true},
+        {"no system bundle", missing, false, &system, false},
+    };
+    for (const auto& c : cases) {
+        support::detail::TlsTrust trust;
+        trust.system_roots_file = c.system_roots.string();
+        if (c.with_extra_root) {
+            auto roots = support::detail::parse_pem_certificates(extra.root_pem());
+            ASSERT_TRUE(roots) << c.name;
+            trust.extra_roots = std::move(*roots);
+        }
+        X509_STORE* store = trust.store();
+        EXPECT_EQ(trust.store(), store) << c.name << ": built once, then shared";
+        auto leaf = c.issuer->issue_server_certificate({"127.0.0.1"});
+        EXPECT_EQ(store_accepts(store, leaf.certificate_pem), c.accepted) << c.name;
+    }
 }
 
 TEST(HttpClientSettings, DamagedExtraRootIsRefused) {

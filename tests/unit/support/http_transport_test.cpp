@@ -166,6 +166,18 @@ TEST_F(HttpTest, HandshakeThatNeverCompletesHitsTheConnectLimitNotTheRequestLimi
     EXPECT_LT(waited, 30s);
 }
 
+// The League client's own limits: the request limit would end the stall too, later.
+TEST_F(HttpTest, StalledHandshakeUnderShortLimitsIsAConnectTimeout) {
+    auto no_handshake = start_server({"127.0.0.1"}, /*handshake=*/false);
+    auto settings = trusting();
+    settings.connect_limit = 600ms;
+    settings.request_limit = 2s;
+    settings.skip_name_check_for_extra_root = true;
+    auto fetched = get(client(settings), no_handshake->url("/"));
+    ASSERT_TRUE(fetched.dispatch_error.has_value()) << fetched;
+    EXPECT_EQ(fetched.dispatch_error->kind, HttpErrorKind::connect_timeout) << fetched;
+}
+
 TEST_F(HttpTest, TricklingBodyRunsIntoTheRequestLimit) {
     auto server = start_server();
     server->route("GET", "/trickle",
@@ -298,6 +310,43 @@ TEST_F(HttpTest, ConcurrentRequestsOnOneClientAllComplete) {
         bodies.push_back(fetched.body);
     }
     EXPECT_THAT(bodies, ::testing::ElementsAre("activeplayer", "playerlist", "gamestats"));
+}
+
+TEST_F(HttpTest, ConnectionIsKeptForTheNextRequestUnlessTheAnswerEndsIt) {
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        std::size_t connections;
+    } cases[] = {
+        {"length declared", ScriptedResponse{.body = "ok"}, 1},
+        {"server closes after answering",
+         ScriptedResponse{.body = "ok", .close_after_answer = true}, 4},
+        {"body ends with the connection", ScriptedResponse{.body = "ok", .declare_length = false},
+         4},
+    };
+    for (const auto& c : cases) {
+        auto server = start_server();
+        server->route("GET", "/r", c.answer);
+        server->route("POST", "/r", c.answer);
+        auto http = client(trusting());
+        // Bodies in between show that each request is read exactly to its end.
+        std::vector<std::string> sent = {"", "first", "", "second"};
+        for (const auto& body : sent) {
+            auto request = http.new_request(body.empty() ? "GET" : "POST", server->url("/r"));
+            if (!body.empty()) {
+                request.set_body(body);
+            }
+            auto fetched = run(http, std::move(request));
+            EXPECT_EQ(fetched.failure(), std::nullopt) << c.name << ": " << fetched;
+            EXPECT_EQ(fetched.body, "ok") << c.name;
+        }
+        std::vector<std::string> received;
+        for (const auto& request : server->requests()) {
+            received.push_back(request.body);
+        }
+        EXPECT_EQ(received, sent) << c.name;
+        EXPECT_EQ(server->connections_accepted(), c.connections) << c.name;
+    }
 }
 
 }  // namespace
