@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth openbox xdotool x11-utils imagemagick dbus-x11
   chromium
-  openssl procps python3
+  openssl procps python3 iproute2 util-linux
 )
 
 missing=()

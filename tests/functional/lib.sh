@@ -4,6 +4,19 @@
 
 set -euo pipefail
 
+# The program allows one instance per user on the machine through an abstract socket, which
+# belongs to a network namespace: a namespace of the test's own keeps any other running instance
+# from taking the test's launches over.
+if [ -z "${CORVANTIS_OWN_NETWORK:-}" ]; then
+  export CORVANTIS_OWN_NETWORK=1
+  isolate=(unshare --net)
+  [ "$(id -u)" -eq 0 ] || isolate=(unshare --net --map-root-user)
+  if "${isolate[@]}" ip link set lo up 2>/dev/null; then
+    exec "${isolate[@]}" bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  fi
+  echo "note: no network namespace of its own; another running instance would disturb this test" >&2
+fi
+
 if [ -z "${CORVANTIS_UNDER_XVFB:-}" ]; then
   CORVANTIS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
@@ -101,8 +114,34 @@ geometry() {
     /Width/ { w = $2 } /Height/ { h = $2 } END { print x, y, w, h }'
 }
 
+# Helpers the expressions may use: until(condition) polls until it holds (the limit only guards
+# against hangs), appeared(selector) waits for an element, shown_texts(selector) lists the texts,
+# same(a, b) compares JSON values whatever the order of their members.
+page_helpers='
+  const until = (condition, limit = 20000) => new Promise((resolve, reject) => {
+    const deadline = Date.now() + limit;
+    const poll = () => {
+      const value = condition();
+      if (value) resolve(value);
+      else if (Date.now() > deadline) reject(new Error("timed out waiting for " + condition));
+      else setTimeout(poll, 50);
+    };
+    poll();
+  });
+  const appeared = (selector) => until(() => document.querySelector(selector));
+  const shown_texts = (selector) => Array.from(document.querySelectorAll(selector), (e) => e.textContent);
+  const canonical = (v) => Array.isArray(v) ? v.map(canonical) : v !== null && typeof v === "object"
+    ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, canonical(v[k])])) : v;
+  const same = (a, b) => JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
+'
+
 # Runs an expression in the page at the address and prints {"ok": value} or {"error": ...}.
-in_page() { python3 "$here/inspector.py" "127.0.0.1:$inspector_port" "$1" "$2"; }
+in_page() {
+  python3 "$here/inspector.py" "127.0.0.1:$inspector_port" "$1" "(() => { $page_helpers return ($2); })()"
+}
+
+# Passes when the file begins with exactly the given text.
+file_starts_with() { [ -f "$1" ] && [ "$(head -c "${#2}" "$1")" = "$2" ]; }
 
 # Passes when the page's answer is exactly the expected JSON.
 expect_page() {
