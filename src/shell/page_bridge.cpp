@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/json_writer.hpp"
+
 namespace corvantis::shell {
 namespace {
 
@@ -92,29 +94,21 @@ std::string bridge_script(std::string_view key, std::string_view label) {
 }
 
 std::string reply_envelope(Reply::Kind kind, std::string_view text) {
-    nlohmann::json envelope = nlohmann::json::object();
-    switch (kind) {
-        case Reply::Kind::value: {
-            auto value = nlohmann::json::parse(text, nullptr, false);
-            if (value.is_discarded()) {
-                envelope["kind"] = "refusal";
-                envelope["text"] = "The command answered with malformed data";
-            } else {
-                envelope["kind"] = "value";
-                envelope["value"] = std::move(value);
-            }
-            break;
-        }
-        case Reply::Kind::sentence:
-            envelope["kind"] = "sentence";
-            envelope["text"] = std::string(text);
-            break;
-        case Reply::Kind::refusal:
-            envelope["kind"] = "refusal";
-            envelope["text"] = std::string(text);
-            break;
+    // A value is passed through as the core wrote it: re-parsing it here would reorder the
+    // members of objects such as the snapshot.
+    std::string envelope;
+    envelope.reserve(text.size() + 32);
+    if (kind == Reply::Kind::value && nlohmann::json::accept(text)) {
+        envelope.append(R"({"kind":"value","value":)").append(text).push_back('}');
+        return envelope;
     }
-    return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const bool malformed_value = kind == Reply::Kind::value;
+    envelope.append(kind == Reply::Kind::sentence ? R"({"kind":"sentence","text":)"
+                                                  : R"({"kind":"refusal","text":)");
+    support::append_json_string(
+        envelope, malformed_value ? "The command answered with malformed data" : text);
+    envelope.push_back('}');
+    return envelope;
 }
 
 }  // namespace corvantis::shell
