@@ -172,6 +172,9 @@ Status GtkShell::set_size(std::string_view label, LogicalSize size) {
             geometry.inner_size = size;
             geometry.outer_size = {static_cast<std::uint32_t>(size.width * geometry.scale),
                                    static_cast<std::uint32_t>(size.height * geometry.scale)};
+            auto& pending = pending_[std::string(label)];
+            pending.inner_size = size;
+            pending.until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         }
     }
     return window_request(label, [size](NativeWindow& window) { resize_window(window, size); });
@@ -185,6 +188,9 @@ Status GtkShell::set_position(std::string_view label, PhysicalPosition outer) {
             geometry.inner.x += outer.x - geometry.outer.x;
             geometry.inner.y += outer.y - geometry.outer.y;
             geometry.outer = outer;
+            auto& pending = pending_[std::string(label)];
+            pending.outer = outer;
+            pending.until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         }
     }
     return window_request(label, [outer](NativeWindow& window) { move_window(window, outer); });

@@ -4,6 +4,7 @@
 // work happens on the thread that created it (the main thread).
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -129,8 +130,18 @@ class GtkShell final : public Shell {
     // Created once by create_windows and never changed after, so any thread may look up.
     std::vector<std::unique_ptr<NativeWindow>> windows_;
 
+    // A size or position just requested, which configure events already on their way (from
+    // before the request) must not overwrite in the copy until the window reports it, or the
+    // window manager had a second to act on it.
+    struct PendingGeometry {
+        std::optional<LogicalSize> inner_size;
+        std::optional<PhysicalPosition> outer;
+        std::chrono::steady_clock::time_point until;
+    };
+
     mutable std::mutex geometry_mutex_;
     std::map<std::string, WindowGeometry, std::less<>> geometry_;
+    std::map<std::string, PendingGeometry, std::less<>> pending_;
     DisplayGeometry displays_;
 
     std::unique_ptr<PointerQuery> pointer_;

@@ -65,7 +65,33 @@ Result<CursorPosition> GtkShell::cursor_position() const {
 
 void GtkShell::store_geometry(const std::string& label, const WindowGeometry& geometry) {
     std::lock_guard lock(geometry_mutex_);
-    geometry_[label] = geometry;
+    WindowGeometry& stored = geometry_[label] = geometry;
+    auto pending = pending_.find(label);
+    if (pending == pending_.end()) {
+        return;
+    }
+    auto& wanted = pending->second;
+    if (std::chrono::steady_clock::now() >= wanted.until) {
+        pending_.erase(pending);
+        return;
+    }
+    if (wanted.inner_size && *wanted.inner_size == geometry.inner_size) {
+        wanted.inner_size.reset();
+    } else if (wanted.inner_size) {
+        stored.inner_size = *wanted.inner_size;
+        stored.outer_size = {static_cast<std::uint32_t>(wanted.inner_size->width * stored.scale),
+                             static_cast<std::uint32_t>(wanted.inner_size->height * stored.scale)};
+    }
+    if (wanted.outer && *wanted.outer == geometry.outer) {
+        wanted.outer.reset();
+    } else if (wanted.outer) {
+        stored.inner.x += wanted.outer->x - stored.outer.x;
+        stored.inner.y += wanted.outer->y - stored.outer.y;
+        stored.outer = *wanted.outer;
+    }
+    if (!wanted.inner_size && !wanted.outer) {
+        pending_.erase(pending);
+    }
 }
 
 void GtkShell::store_displays(DisplayGeometry displays) {
