@@ -239,7 +239,7 @@ BENCHMARK(write_snapshot_like);
 // The two readers are repeated and their medians compared: on a shared machine single runs
 // swing by several times.
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&

@@ -37,7 +37,7 @@ struct CompanionState {
 
 // Registered once by the setup step; its broken mark never clears.
 class Companion : public support::BreakableMutex<CompanionState> {
-  public:
+public:
     using support::BreakableMutex<CompanionState>::BreakableMutex;
 };
 

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const Rect& rect);
 
 // The latest regions for the hit test; all zero until the page reports.
 class HitRegions : public support::BreakableMutex<Regions> {
-  public:
+public:
     using support::BreakableMutex<Regions>::BreakableMutex;
 };
 

@@ -11,7 +11,7 @@ namespace {
 // Reads the /proc/PID/exe link rather than comm, which the kernel cuts at 15 characters:
 // "LeagueClientUx.exe" would never match.
 class ProcFsList final : public ProcessList {
-  public:
+public:
     std::vector<ProcessEntry> snapshot() override {
         std::vector<ProcessEntry> entries;
         std::error_code error;
@@ -44,7 +44,7 @@ class ProcFsList final : public ProcessList {
         return target;
     }
 
-  private:
+private:
     static std::optional<std::uint32_t> parse_pid(std::string_view name) {
         std::uint32_t pid = 0;
         const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);

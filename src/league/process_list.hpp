@@ -17,7 +17,7 @@ struct ProcessEntry {
 };
 
 class ProcessList {
-  public:
+public:
     virtual ~ProcessList() = default;
     // Every process with its id and executable file name; processes that cannot be read are
     // left out.

@@ -14,7 +14,7 @@
 namespace corvantis::shell {
 
 class EventSubscriptions {
-  public:
+public:
     // Arguments {"event": name}; answers the new listener id.
     Result<std::uint64_t> listen(const nlohmann::json& arguments);
     // Arguments {"id": listener id}; an id that is not listening is not an error.
@@ -23,7 +23,7 @@ class EventSubscriptions {
     // A new page load starts with no listeners; ids keep counting so an old id never matches.
     void clear() { events_.clear(); }
 
-  private:
+private:
     std::uint64_t next_id_ = 1;
     std::map<std::uint64_t, std::string> events_;
 };

@@ -14,7 +14,7 @@ void put_text(std::vector<std::uint8_t>& out, const std::string& text) {
 }
 
 class Reader {
-  public:
+public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     Result<std::uint32_t> count() {
@@ -41,7 +41,7 @@ class Reader {
     bool done() const { return bytes_.empty(); }
     std::size_t left() const { return bytes_.size(); }
 
-  private:
+private:
     std::span<const std::uint8_t> bytes_;
 };
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -21,7 +22,6 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
-#include <mutex>
 #include <vector>
 
 #include "shell/reply.hpp"
@@ -151,40 +151,39 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    // --- windows by label; an unknown label is an error ---
-    virtual bool has_window(std::string_view label) const = 0;                        // [any thread]
-    virtual Status show(std::string_view label) = 0;                                  // [any thread]
-    virtual Status hide(std::string_view label) = 0;                                  // [any thread]
-    virtual Status unminimize(std::string_view label) = 0;                            // [any thread]
-    virtual Status set_focus(std::string_view label) = 0;                             // [any thread]
-    virtual Status set_size(std::string_view label, LogicalSize size) = 0;            // [any thread]
-    virtual Status set_position(std::string_view label, PhysicalPosition outer) = 0;  // [any thread]
-    virtual Status set_focusable(std::string_view label, bool focusable) = 0;         // [any thread]
-    virtual Status set_ignore_cursor_events(std::string_view label, bool ignore) = 0; // [any thread]
+    // --- windows by label; an unknown label is an error. All [any thread]. ---
+    virtual bool has_window(std::string_view label) const = 0;
+    virtual Status show(std::string_view label) = 0;
+    virtual Status hide(std::string_view label) = 0;
+    virtual Status unminimize(std::string_view label) = 0;
+    virtual Status set_focus(std::string_view label) = 0;
+    virtual Status set_size(std::string_view label, LogicalSize size) = 0;
+    virtual Status set_position(std::string_view label, PhysicalPosition outer) = 0;
+    virtual Status set_focusable(std::string_view label, bool focusable) = 0;
+    virtual Status set_ignore_cursor_events(std::string_view label, bool ignore) = 0;
 
-    virtual Result<PhysicalPosition> inner_position(std::string_view label) const = 0;  // [any thread]
-    virtual Result<PhysicalPosition> outer_position(std::string_view label) const = 0;  // [any thread]
-    virtual Result<PhysicalSize> outer_size(std::string_view label) const = 0;          // [any thread]
-    virtual Result<double> scale_factor(std::string_view label) const = 0;              // [any thread]
-    virtual Result<bool> is_minimized(std::string_view label) const = 0;                // [any thread]
+    virtual Result<PhysicalPosition> inner_position(std::string_view label) const = 0;
+    virtual Result<PhysicalPosition> outer_position(std::string_view label) const = 0;
+    virtual Result<PhysicalSize> outer_size(std::string_view label) const = 0;
+    virtual Result<double> scale_factor(std::string_view label) const = 0;
+    virtual Result<bool> is_minimized(std::string_view label) const = 0;
     // None when the window is on no monitor.
     virtual Result<std::optional<Monitor>> current_monitor(std::string_view label) const = 0;
     virtual Result<std::optional<Monitor>> primary_monitor(std::string_view label) const = 0;
     virtual Result<std::vector<Monitor>> available_monitors(std::string_view label) const = 0;
-    virtual Result<CursorPosition> cursor_position() const = 0;  // [any thread]
+    virtual Result<CursorPosition> cursor_position() const = 0;
 
-    // --- events to the pages; the payload is JSON text ---
-    virtual Status emit(std::string_view event, std::string payload) = 0;  // every window [any thread]
-    virtual Status emit_to(std::string_view label, std::string_view event,
-                           std::string payload) = 0;  // one window [any thread]
+    // --- events to the pages; the payload is JSON text. [any thread] ---
+    virtual Status emit(std::string_view event, std::string payload) = 0;  // every window
+    virtual Status emit_to(std::string_view label, std::string_view event, std::string payload) = 0;
 
-    // --- tray ---
+    // --- tray [main thread] ---
     virtual Status create_tray(TraySpec spec) = 0;
     virtual bool has_tray(std::string_view id) const = 0;
     virtual Status set_tray_visible(std::string_view id, bool visible) = 0;
     virtual std::optional<Icon> default_window_icon() const = 0;
 
-    // --- global shortcuts (the handler is `Handlers::shortcut`) ---
+    // --- global shortcuts; the handler is `Handlers::shortcut` [main thread] ---
     virtual Result<Shortcut> parse_shortcut(std::string_view text) const = 0;
     virtual Status register_shortcut(const Shortcut& shortcut) = 0;
     virtual Status unregister_shortcut(const Shortcut& shortcut) = 0;
@@ -194,15 +193,17 @@ public:
     virtual Result<std::unique_ptr<Updater>> build_updater(std::chrono::seconds timeout) = 0;
 
     // --- process ---
-    virtual void run_on_main(std::function<void()> work) = 0;  // runs now when on main [any thread]
-    virtual bool on_main_thread() const = 0;                   // [any thread]
-    virtual Status exit(int code) = 0;                         // ends the loop after this handler
-    virtual support::Runtime& runtime() = 0;                   // [any thread]
-    virtual const config::AppContext& app_context() const = 0; // [any thread]
+    // Runs `work` now when on the main thread, else posts it there. [any thread]
+    virtual void run_on_main(std::function<void()> work) = 0;
+    virtual bool on_main_thread() const = 0;  // [any thread]
+    // Ends the loop with `code` once the current handler returns.
+    virtual Status exit(int code) = 0;
+    virtual support::Runtime& runtime() = 0;                    // [any thread]
+    virtual const config::AppContext& app_context() const = 0;  // [any thread]
 
-    // Roaming and local application data of the application identifier.
-    virtual Result<std::filesystem::path> roaming_data_folder() const = 0;  // [any thread]
-    virtual Result<std::filesystem::path> local_data_folder() const = 0;    // [any thread]
+    // Roaming and local application data of the application identifier. [any thread]
+    virtual Result<std::filesystem::path> roaming_data_folder() const = 0;
+    virtual Result<std::filesystem::path> local_data_folder() const = 0;
 
     // --- shared state: one value per type for the life of the process ---
     template <class T>

@@ -19,7 +19,7 @@ enum Modifier : std::uint32_t {
 // equal values whatever the order of the modifiers in the text.
 struct Shortcut {
     std::uint32_t modifiers = 0;
-    std::string key;  // canonical key name: "A".."Z", "0".."9", "F1".."F24", ...
+    std::string key;       // canonical key name: "A".."Z", "0".."9", "F1".."F24", ...
     std::uint32_t id = 0;  // derived from modifiers and key
     friend bool operator==(const Shortcut&, const Shortcut&) = default;
 };

@@ -19,7 +19,7 @@ class AsyncMutex;
 
 // Ownership of an AsyncMutex; releases it when destroyed.
 class [[nodiscard]] AsyncMutexGuard {
-  public:
+public:
     AsyncMutexGuard(AsyncMutexGuard&& other) noexcept;
     AsyncMutexGuard& operator=(AsyncMutexGuard&& other) noexcept;
     AsyncMutexGuard(const AsyncMutexGuard&) = delete;
@@ -29,7 +29,7 @@ class [[nodiscard]] AsyncMutexGuard {
     // Releases early; the guard then owns nothing.
     void unlock();
 
-  private:
+private:
     friend class AsyncMutex;
     explicit AsyncMutexGuard(AsyncMutex* mutex) : mutex_(mutex) {}
     AsyncMutex* mutex_;
@@ -41,7 +41,7 @@ class [[nodiscard]] AsyncMutexGuard {
 // first served), so a waiter is never overtaken by a later lock() or try_lock(); the lock is
 // free only when nobody waits. The mutex must outlive every guard and every waiter.
 class AsyncMutex {
-  public:
+public:
     AsyncMutex() = default;
     AsyncMutex(const AsyncMutex&) = delete;
     AsyncMutex& operator=(const AsyncMutex&) = delete;
@@ -52,7 +52,7 @@ class AsyncMutex {
     // Ownership at once, or none when it is held; never waits.
     std::optional<AsyncMutexGuard> try_lock();
 
-  private:
+private:
     friend class AsyncMutexGuard;
     using Waiter = std::move_only_function<void(AsyncMutexGuard)>;
 

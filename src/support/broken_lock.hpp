@@ -23,9 +23,9 @@ struct LockBroken {};
 
 template <class T>
 class BreakableMutex {
-  public:
+public:
     class Guard {
-      public:
+    public:
         Guard(Guard&& other) noexcept
             : owner_(std::exchange(other.owner_, nullptr)), exceptions_(other.exceptions_) {}
         Guard(const Guard&) = delete;
@@ -48,7 +48,7 @@ class BreakableMutex {
         T& operator*() const { return owner_->value_; }
         T* operator->() const { return &owner_->value_; }
 
-      private:
+    private:
         friend class BreakableMutex;
         explicit Guard(BreakableMutex& owner)
             : owner_(&owner), exceptions_(std::uncaught_exceptions()) {}
@@ -74,7 +74,7 @@ class BreakableMutex {
         return Guard(*this);
     }
 
-  private:
+private:
     std::mutex mutex_;
     // Atomic only so that the destructor's store and lock()'s load are never a data race in a
     // thread sanitizer's eyes; the mutex already orders them.

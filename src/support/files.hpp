@@ -35,7 +35,7 @@ using FileStatus = FileResult<void>;
 
 // Owns one POSIX file descriptor.
 class UniqueFd {
-  public:
+public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
@@ -51,7 +51,7 @@ class UniqueFd {
     // data, which the destructor could not report. Returns 0 or an errno value.
     int close();
 
-  private:
+private:
     int fd_ = -1;
 };
 

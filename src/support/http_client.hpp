@@ -73,7 +73,7 @@ class HttpClient;
 
 // One request being built. Problems found while building are reported by dispatch_request.
 class HttpRequest {
-  public:
+public:
     HttpRequest(std::string method, std::string url);
 
     // Replaces a header of the same name (case-insensitive). A sensitive value never appears
@@ -88,7 +88,7 @@ class HttpRequest {
     const std::string& method() const { return method_; }
     const std::string& url() const { return url_; }
 
-  private:
+private:
     friend class HttpClient;
     struct Header {
         std::string name;
@@ -115,7 +115,7 @@ struct HttpTransfer;
 // The answer of a dispatched request: the head at once, the body piece by piece. Dropping it
 // before the end abandons the transfer.
 class HttpResponse {
-  public:
+public:
     HttpResponse(HttpResponse&&) noexcept;
     HttpResponse& operator=(HttpResponse&&) noexcept;
     ~HttpResponse();
@@ -130,7 +130,7 @@ class HttpResponse {
     // The next piece of the body, none at its end, or the failure that cut it short.
     asio::awaitable<HttpResult<std::optional<std::string>>> next_body_chunk();
 
-  private:
+private:
     friend class HttpClient;
     HttpResponse(std::shared_ptr<detail::HttpEngine> engine,
                  std::shared_ptr<detail::HttpTransfer> transfer);
@@ -143,7 +143,7 @@ class HttpResponse {
 };
 
 class HttpClient {
-  public:
+public:
     HttpRequest new_request(std::string method, std::string url) const {
         return HttpRequest(std::move(method), std::move(url));
     }
@@ -152,7 +152,7 @@ class HttpClient {
     // from arriving, with the kinds above; the request limit keeps running for the body.
     asio::awaitable<HttpResult<HttpResponse>> dispatch_request(HttpRequest request) const;
 
-  private:
+private:
     friend Result<HttpClient> make_http_client(HttpSettings settings);
     explicit HttpClient(std::shared_ptr<detail::HttpEngine> engine) : engine_(std::move(engine)) {}
     // Checks the request and sets up its transfer; nothing is sent yet.

@@ -95,7 +95,7 @@ struct HttpTransfer {
 };
 
 class HttpEngine {
-  public:
+public:
     HttpEngine(HttpSettings settings, std::shared_ptr<const TlsTrust> trust, curl_multi_ptr multi);
     HttpEngine(const HttpEngine&) = delete;
     HttpEngine& operator=(const HttpEngine&) = delete;
@@ -109,7 +109,7 @@ class HttpEngine {
     void abandon(std::shared_ptr<HttpTransfer> transfer);
     void resume(std::shared_ptr<HttpTransfer> transfer);
 
-  private:
+private:
     enum class Command { start, abandon, resume };
 
     void run();

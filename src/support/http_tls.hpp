@@ -24,7 +24,7 @@ struct X509StoreDeleter {
 using x509_store_ptr = std::unique_ptr<X509_STORE, X509StoreDeleter>;
 
 class TlsTrust {
-  public:
+public:
     std::vector<x509_ptr> extra_roots;
     bool skip_name_check_for_extra_root = false;
     // Where the system's roots are; both empty means OpenSSL's default places.
@@ -37,7 +37,7 @@ class TlsTrust {
     // when out of memory.
     X509_STORE* store() const;
 
-  private:
+private:
     mutable std::once_flag built_;
     mutable x509_store_ptr store_;
 };

@@ -137,7 +137,7 @@ struct JsonReader<T> {
         return json_detail::invalid_type(tape, entry, Info::name);
     }
 
-  private:
+private:
     static json_detail::ReadStatus read_object(const JsonTape& tape, std::size_t& index, T& out) {
         std::array<bool, count> seen{};
         const std::uint32_t members = tape[index].size;

@@ -44,7 +44,7 @@ constexpr std::size_t max_depth = 128;
 
 // Receives nlohmann's parse events and writes them onto a tape.
 class TapeBuilder {
-  public:
+public:
     explicit TapeBuilder(JsonTape& tape) : tape_(tape) {}
 
     bool null() { return scalar(JsonKind::null, 0); }
@@ -90,7 +90,7 @@ class TapeBuilder {
 
     const std::string& error() const { return error_; }
 
-  private:
+private:
     struct Open {
         std::size_t index;
         std::uint32_t count;

@@ -43,7 +43,7 @@ struct JsonEntry {
 };
 
 class JsonTape {
-  public:
+public:
     const JsonEntry& operator[](std::size_t index) const { return entries_[index]; }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -67,7 +67,7 @@ class JsonTape {
     std::size_t open(JsonKind kind);                        // object or array
     void close(std::size_t opened, std::uint32_t count);
 
-  private:
+private:
     std::vector<JsonEntry> entries_;
     std::string strings_;
 };

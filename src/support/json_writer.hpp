@@ -29,7 +29,7 @@ bool append_json_value(std::string& out, const nlohmann::json& value);
 // Writes one JSON value, placing the commas. Every call appends at once; ok() turns false for
 // good when a text was not valid UTF-8.
 class JsonWriter {
-  public:
+public:
     explicit JsonWriter(std::string& out) : out_(out) {}
 
     JsonWriter& begin_object();
@@ -73,7 +73,7 @@ class JsonWriter {
     bool ok() const { return ok_; }
     std::string& buffer() { return out_; }
 
-  private:
+private:
     void separate() {
         if (need_comma_) {
             out_.push_back(',');

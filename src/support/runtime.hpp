@@ -36,7 +36,7 @@ using TupleAwaited = typename decltype(use_tuple)::template as_default_on_t<IoOb
 // The asynchronous runtime: one io_context run by a fixed number of worker threads for the
 // coroutines, and a separate pool for blocking work so that it never holds a worker.
 class Runtime {
-  public:
+public:
     explicit Runtime(std::size_t worker_threads, std::size_t blocking_threads = 2);
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -65,7 +65,7 @@ class Runtime {
     // not resumed. HTTP clients whose requests coroutines here await must be gone first.
     void stop();
 
-  private:
+private:
     void record_failure(std::exception_ptr error);
 
     asio::io_context context_;

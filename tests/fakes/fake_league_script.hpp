@@ -29,7 +29,7 @@ Script read_script(const std::filesystem::path& path);
 // Routes the server by the script file and appends every routed request, as one JSON line,
 // to `log`.
 class ScriptedRoutes {
-  public:
+public:
     ScriptedRoutes(testing::HttpsTestServer& server, std::filesystem::path script,
                    std::filesystem::path log);
 
@@ -37,7 +37,7 @@ class ScriptedRoutes {
     // routes. Called before each answer.
     void refresh();
 
-  private:
+private:
     testing::ScriptedResponse answer(const std::string& key, const testing::RecordedRequest& r);
     void apply(Script script);
 

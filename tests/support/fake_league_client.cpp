@@ -18,7 +18,7 @@ HttpsTestServerOptions server_options(const TestAuthority& authority,
 
 // Hands out the answers one per request and then keeps repeating the last.
 class Sequence {
-  public:
+public:
     explicit Sequence(std::vector<ScriptedResponse> answers) : answers_(std::move(answers)) {
         if (answers_.empty()) {
             throw std::invalid_argument("a script needs at least one answer");
@@ -31,7 +31,7 @@ class Sequence {
         return answer;
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::vector<ScriptedResponse> answers_;
     std::size_t next_ = 0;

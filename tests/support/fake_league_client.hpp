@@ -41,7 +41,7 @@ ScriptedResponse json_answer(const nlohmann::json& body);
 ScriptedResponse text_answer(std::string body, int status = 200);
 
 class FakeLeagueClient {
-  public:
+public:
     explicit FakeLeagueClient(FakeLeagueOptions options = {});
     FakeLeagueClient(const FakeLeagueClient&) = delete;
     FakeLeagueClient& operator=(const FakeLeagueClient&) = delete;
@@ -84,7 +84,7 @@ class FakeLeagueClient {
         asio::thread_pool& blocking_pool,
         std::function<support::MonotonicInstant()> now = support::monotonic_now) const;
 
-  private:
+private:
     FakeLeagueOptions options_;
     TestAuthority authority_;
     TempFolder temp_;

@@ -18,7 +18,7 @@ namespace corvantis::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
-  public:
+public:
     TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -26,14 +26,14 @@ class TempFolder {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 // Copies `sleep` to `folder`/`name` (a copy, not a link: the name the system reports is the
 // executable's own) and runs it until destroyed. Throws when it cannot start.
 class FakeProcess {
-  public:
+public:
     FakeProcess(const std::filesystem::path& folder, const std::string& name);
     FakeProcess(const FakeProcess&) = delete;
     FakeProcess& operator=(const FakeProcess&) = delete;
@@ -44,7 +44,7 @@ class FakeProcess {
     // Ends the process now and reaps it.
     void stop();
 
-  private:
+private:
     std::filesystem::path executable_;
     pid_t pid_ = -1;
 };
@@ -52,7 +52,7 @@ class FakeProcess {
 // The system's process table seen through a filter: only the processes a test started, so
 // that other tests' fakes running at the same time never count. Counts the questions asked.
 class ChosenProcesses final : public league::ProcessList {
-  public:
+public:
     explicit ChosenProcesses(std::set<std::uint32_t> pids);
 
     std::vector<league::ProcessEntry> snapshot() override;
@@ -64,7 +64,7 @@ class ChosenProcesses final : public league::ProcessList {
     int snapshots() const { return snapshots_; }
     int path_queries() const { return path_queries_; }
 
-  private:
+private:
     std::shared_ptr<league::ProcessList> system_ = league::system_process_list();
     std::set<std::uint32_t> pids_;
     std::atomic<int> snapshots_{0};

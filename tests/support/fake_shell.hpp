@@ -64,7 +64,7 @@ struct FakeEmission {
 std::ostream& operator<<(std::ostream& out, const FakeEmission& emission);
 
 class FakeShell : public shell::Shell {
-  public:
+public:
     enum class MainMode { immediate, queued };
 
     FakeShell();
@@ -162,7 +162,7 @@ class FakeShell : public shell::Shell {
     Result<std::filesystem::path> roaming_data_folder() const override;
     Result<std::filesystem::path> local_data_folder() const override;
 
-  private:
+private:
     // Records the call and answers the scripted failure, if any. Lock held.
     Status check(const std::string& op, std::string_view target, std::string detail) const;
     Result<FakeWindow*> find(std::string_view label);
@@ -199,7 +199,7 @@ class FakeShell : public shell::Shell {
 
 // A reply sink that records the answer; safe to read from the test thread.
 class RecordedReply {
-  public:
+public:
     struct Answer {
         shell::Reply::Kind kind;
         std::string text;
@@ -210,7 +210,7 @@ class RecordedReply {
     // Waits until an answer arrived (for replies sent by runtime tasks).
     bool wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
-  private:
+private:
     struct Shared {
         mutable std::mutex mutex;
         mutable std::condition_variable arrived;

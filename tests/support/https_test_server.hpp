@@ -62,7 +62,7 @@ struct HttpsTestServerOptions {
 };
 
 class HttpsTestServer {
-  public:
+public:
     // Listens at once on 127.0.0.1; throws when it cannot.
     explicit HttpsTestServer(HttpsTestServerOptions options);
     HttpsTestServer(const HttpsTestServer&) = delete;
@@ -86,7 +86,7 @@ class HttpsTestServer {
     // Closes the listener and every connection and joins the server thread; safe to call twice.
     void stop();
 
-  private:
+private:
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -15,7 +15,7 @@ struct CertificateAndKey {
 
 // A self-signed root that issues server certificates.
 class TestAuthority {
-  public:
+public:
     explicit TestAuthority(const std::string& common_name);
     TestAuthority(TestAuthority&&) noexcept;
     TestAuthority& operator=(TestAuthority&&) noexcept;
@@ -28,7 +28,7 @@ class TestAuthority {
     // "rclient"). Valid from an hour ago for a day.
     CertificateAndKey issue_server_certificate(const std::vector<std::string>& names) const;
 
-  private:
+private:
     struct Keys;
     std::unique_ptr<Keys> keys_;
     std::string root_pem_;

@@ -37,7 +37,7 @@ Launch this_launch() {
 }
 
 class GtkApplication final : public Application {
-  public:
+public:
     GtkApplication(std::unique_ptr<GtkShell> shell, std::unique_ptr<SingleInstance> instance)
         : shell_(std::move(shell)), instance_(std::move(instance)) {}
 
@@ -75,7 +75,7 @@ class GtkApplication final : public Application {
         return code;
     }
 
-  private:
+private:
     std::unique_ptr<GtkShell> shell_;
     std::unique_ptr<SingleInstance> instance_;
 };

@@ -42,7 +42,7 @@ struct DisplayGeometry {
 };
 
 class GtkShell final : public Shell {
-  public:
+public:
     GtkShell(config::AppContext context, Handlers handlers, std::string invocation_key,
              std::unique_ptr<support::Runtime> runtime);
     ~GtkShell() override;
@@ -108,7 +108,7 @@ class GtkShell final : public Shell {
     void store_displays(DisplayGeometry displays);
     void second_instance(std::vector<std::string> arguments, std::string working_directory);
 
-  private:
+private:
     NativeWindow* find_window(std::string_view label) const;
     Result<WindowGeometry> geometry_of(std::string_view label) const;
     template <class T>

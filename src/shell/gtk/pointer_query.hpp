@@ -10,7 +10,7 @@
 namespace corvantis::shell::gtk {
 
 class PointerQuery {
-  public:
+public:
     // Opens the default display; queries fail when that is impossible.
     PointerQuery();
     PointerQuery(const PointerQuery&) = delete;
@@ -19,7 +19,7 @@ class PointerQuery {
 
     Result<CursorPosition> position() const;
 
-  private:
+private:
     mutable std::mutex mutex_;
     void* display_ = nullptr;  // Display*, kept opaque so Xlib stays in one file
 };

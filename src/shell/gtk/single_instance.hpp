@@ -20,7 +20,7 @@ namespace corvantis::shell::gtk {
 struct HandedOver {};
 
 class SingleInstance {
-  public:
+public:
     // `name` is the socket's abstract name (no leading NUL). Answers the owner, or HandedOver
     // once the running instance acknowledged `launch`.
     static Result<std::variant<std::unique_ptr<SingleInstance>, HandedOver>> claim(
@@ -36,7 +36,7 @@ class SingleInstance {
     // Starts taking launches; `on_launch` runs on the listener thread, once per launch.
     Status start(std::function<void(Launch)> on_launch);
 
-  private:
+private:
     SingleInstance(int listener, int wake);
     void listen_loop();
     void take_one();

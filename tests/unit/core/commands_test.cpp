@@ -17,7 +17,7 @@ using nlohmann::json;
 using Kind = shell::Reply::Kind;
 
 class CommandsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         companion_ = &shell_.register_state(std::make_shared<Companion>());
         shell_.use_runtime(runtime_);

@@ -54,7 +54,7 @@ TEST(SecondInstance, BringsTheMainWindowForwardWhateverFails) {
 }
 
 class TrayHandlersTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         companion_ = &shell_.register_state(std::make_shared<Companion>());
         ASSERT_TRUE(build_tray(shell_));

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class PreferencesFileTest : public ::testing::Test {
-  protected:
+protected:
     fs::path folder() const { return *shell_.roaming_data_folder(); }
     fs::path file() const { return folder() / "preferences.json"; }
 

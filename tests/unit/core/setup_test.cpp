@@ -79,7 +79,7 @@ struct Harness {
 };
 
 class SetupTest : public ::testing::Test {
-  protected:
+protected:
     fs::path file() const { return harness_.file(); }
     void put(const std::string& bytes) const { harness_.put(bytes); }
 

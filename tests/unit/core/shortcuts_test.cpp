@@ -12,7 +12,7 @@ namespace corvantis::core {
 namespace {
 
 class ReregisterTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const auto defaults = parse_hotkeys(shell_, Hotkeys{});
         ASSERT_TRUE(defaults);

@@ -117,7 +117,7 @@ TEST(Snapshot, TextsAreEscaped) {
 }
 
 class EmissionTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { shell_.register_state(std::make_shared<Companion>()); }
 
     testing::RecordedReply::Answer get_state() {

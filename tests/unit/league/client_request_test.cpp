@@ -16,7 +16,7 @@ using testing::ScriptedResponse;
 using testing::text_answer;
 
 class ClientRequestTest : public ::testing::Test {
-  protected:
+protected:
     Result<nlohmann::json> request(ClientLink& link, std::string method, std::string path,
                                    std::optional<nlohmann::json> body = std::nullopt) {
         return testing::run_task(runtime_,

@@ -32,7 +32,7 @@ ClientStatus connected(std::string phase, std::uint32_t queue = 0, std::string m
 const ClientStatus not_connected{};
 
 class ClientStatusTest : public ::testing::Test {
-  protected:
+protected:
     ClientStatus read(ClientLink& link) {
         return testing::run_task(runtime_, read_client_status(link));
     }

@@ -19,8 +19,8 @@ TEST(ReplyEnvelope, CarriesEachAnswerInTheFormTheBridgeReads) {
         {"null value", Reply::Kind::value, "null", R"({"kind":"value","value":null})"},
         {"malformed value is refused", Reply::Kind::value, R"({"revision":)",
          R"({"kind":"refusal","text":"The command answered with malformed data"})"},
-        {"sentence with quote and control character", Reply::Kind::sentence,
-         "Say \"hi\"\n", R"({"kind":"sentence","text":"Say \"hi\"\n"})"},
+        {"sentence with quote and control character", Reply::Kind::sentence, "Say \"hi\"\n",
+         R"({"kind":"sentence","text":"Say \"hi\"\n"})"},
         {"refusal", Reply::Kind::refusal, "Command x not found",
          R"({"kind":"refusal","text":"Command x not found"})"},
     };

@@ -45,7 +45,7 @@ PageMessageRules rules() {
 }
 
 class PageRouting : public ::testing::Test {
-  protected:
+protected:
     int program_calls = 0;
     int shell_calls = 0;
     std::string seen_window;

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // Every case works as root too: permission bits stop nothing there, so failures come from
 // folders and links in the way instead.
 class FilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "corvantis-files-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -113,7 +113,7 @@ TEST_F(HttpTest, SensitiveHeaderValueNeverAppearsInAnError) {
 
 // Proxies named by the environment would take every request to a dead address.
 class ProxyEnvironment {
-  public:
+public:
     explicit ProxyEnvironment(const std::string& proxy) {
         for (const char* name : kNames) {
             if (const char* old = getenv(name)) {
@@ -131,7 +131,7 @@ class ProxyEnvironment {
         }
     }
 
-  private:
+private:
     static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "HTTPS_PROXY",
                                              "ALL_PROXY", "all_proxy"};
     std::vector<std::pair<std::string, std::string>> saved_;

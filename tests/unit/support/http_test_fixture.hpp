@@ -80,7 +80,7 @@ inline asio::awaitable<Fetched> fetch(support::HttpClient client, support::HttpR
 }
 
 class HttpTest : public ::testing::Test {
-  protected:
+protected:
     std::unique_ptr<HttpsTestServer> start_server(std::vector<std::string> names = {"127.0.0.1",
                                                                                     "localhost"},
                                                   bool handshake = true,
