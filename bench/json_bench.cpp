@@ -11,73 +11,14 @@
 #include <tuple>
 #include <vector>
 
+#include "league/client_records.hpp"
 #include "support/json_parse.hpp"
-#include "support/json_record.hpp"
 #include "support/json_record_write.hpp"
 #include "support/json_writer.hpp"
 
 namespace {
 
-struct Player {
-    std::int32_t cellId = 0;
-    std::uint32_t championId = 0;
-    std::uint32_t championPickIntent = 0;
-    std::string assignedPosition;
-};
-
-struct Action {
-    std::int32_t actorCellId = 0;
-    std::string type;
-    std::uint32_t championId = 0;
-    bool completed = false;
-    bool isInProgress = false;
-};
-
-struct Session {
-    std::uint64_t gameId = 0;
-    std::int32_t localPlayerCellId = 0;
-    std::vector<Player> myTeam;
-    std::vector<std::vector<Action>> actions;
-};
-
-}  // namespace
-
-using corvantis::support::json_default;
-using corvantis::support::json_field;
-
-template <>
-struct corvantis::support::JsonRecord<Player> {
-    static constexpr std::string_view name = "struct Player";
-    static constexpr auto fields =
-        std::tuple{json_field("cellId", &Player::cellId),
-                   json_field("championId", &Player::championId, json_default),
-                   json_field("championPickIntent", &Player::championPickIntent, json_default),
-                   json_field("assignedPosition", &Player::assignedPosition, json_default)};
-};
-
-template <>
-struct corvantis::support::JsonRecord<Action> {
-    static constexpr std::string_view name = "struct Action";
-    static constexpr auto fields = std::tuple{
-        json_field("actorCellId", &Action::actorCellId), json_field("type", &Action::type),
-        json_field("championId", &Action::championId, json_default),
-        json_field("completed", &Action::completed, json_default),
-        json_field("isInProgress", &Action::isInProgress, json_default)};
-};
-
-template <>
-struct corvantis::support::JsonRecord<Session> {
-    static constexpr std::string_view name = "struct Session";
-    static constexpr auto fields =
-        std::tuple{json_field("gameId", &Session::gameId, json_default),
-                   json_field("localPlayerCellId", &Session::localPlayerCellId),
-                   json_field("myTeam", &Session::myTeam),
-                   json_field("actions", &Session::actions, json_default)};
-};
-
-namespace {
-
-constexpr std::size_t response_limit = 262'144;
+using corvantis::league::client_response_limit;
 
 std::string team_member(int cell, int team) {
     const char* positions[] = {"top", "jungle", "middle", "bottom", "utility"};
@@ -134,7 +75,7 @@ std::string champion_select_session() {
             std::string(k == 0 ? "" : ",") + R"({"championId":)" + std::to_string(k % 170) +
             R"(,"isPriority":false,"trade":{"cellId":)" + std::to_string(k % 10) +
             R"(,"state":"AVAILABLE","id":)" + std::to_string(k) + "}}";
-        if (text.size() + entry.size() + tail.size() > response_limit) {
+        if (text.size() + entry.size() + tail.size() > client_response_limit) {
             break;
         }
         text += entry;
@@ -160,7 +101,7 @@ BENCHMARK(nlohmann_parse)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 void strict_record_read(benchmark::State& state) {
     const std::string& text = session_text();
     for (auto _ : state) {
-        auto session = corvantis::support::parse_record<Session>(text, response_limit);
+        auto session = corvantis::league::read_session(text);
         if (!session) {
             state.SkipWithError(session.error().c_str());
             break;
@@ -174,7 +115,7 @@ BENCHMARK(strict_record_read)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 void strict_parse_to_value(benchmark::State& state) {
     const std::string& text = session_text();
     for (auto _ : state) {
-        auto value = corvantis::support::parse_json_strict(text, response_limit);
+        auto value = corvantis::support::parse_json_strict(text, client_response_limit);
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
