@@ -13,7 +13,6 @@
 
 #include "league/client_records.hpp"
 #include "support/json_parse.hpp"
-#include "support/json_record_write.hpp"
 #include "support/json_writer.hpp"
 
 namespace {
