@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <asio/associated_executor.hpp>
+#include <asio/execution/context.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
+#include <asio/query.hpp>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +22,7 @@
 
 #include "support/http_client.hpp"
 #include "support/http_tls.hpp"
+#include "support/pending_waiters.hpp"
 
 // The network side of HttpClient: one thread per client drives a curl multi handle; callers
 // hand it transfers and wait for their head and body pieces through one-shot waiters.
@@ -53,17 +56,63 @@ using BodyPiece = HttpResult<std::optional<std::string>>;
 using HeadWaiter = std::move_only_function<void(HttpResult<ResponseHead>)>;
 using ChunkWaiter = std::move_only_function<void(BodyPiece)>;
 
+// One wait of a coroutine on the engine: completed from the engine's thread, or taken back
+// when the coroutine's context shuts down, whichever comes first.
+template <class T, class Handler, class Home>
+class HomeWait final : public PendingWait {
+public:
+    HomeWait(Handler handler, Home home) : pending_(Pending{std::move(handler), std::move(home)}) {}
+
+    void complete(T value) {
+        // Posts under the lock, so the context cannot shut down between taking and posting.
+        std::lock_guard lock(mutex_);
+        if (auto pending = take()) {
+            asio::post(pending->home,
+                       [handler = std::move(pending->handler), value = std::move(value)]() mutable {
+                           std::move(handler)(std::move(value));
+                       });
+        }
+    }
+
+    void close() override {
+        std::lock_guard lock(mutex_);
+        if (auto pending = take()) {
+            // The stopped context destroys this unrun, which unwinds the coroutine there.
+            asio::post(pending->home, [handler = std::move(pending->handler)]() mutable {
+                std::move(handler)(T(std::unexpected(
+                    HttpError{HttpErrorKind::response_failed, "the runtime has stopped"})));
+            });
+        }
+    }
+
+private:
+    struct Pending {
+        Handler handler;
+        Home home;
+    };
+
+    std::optional<Pending> take() {
+        std::optional<Pending> taken = std::move(pending_);
+        pending_.reset();
+        return taken;
+    }
+
+    std::mutex mutex_;
+    std::optional<Pending> pending_;
+};
+
 // Wraps an Asio completion handler so that calling it from any thread resumes the handler on
-// its own executor, which it keeps busy until then.
+// its own executor, which it keeps busy until then. Should that executor's context shut down
+// first, the handler is destroyed with it and a later call does nothing.
 template <class T, class Handler>
 std::move_only_function<void(T)> resume_at_home(Handler handler) {
     auto home = asio::prefer(asio::get_associated_executor(handler),
                              asio::execution::outstanding_work.tracked);
-    return [handler = std::move(handler), home = std::move(home)](T value) mutable {
-        asio::post(home, [handler = std::move(handler), value = std::move(value)]() mutable {
-            std::move(handler)(std::move(value));
-        });
-    };
+    auto& waiters = asio::use_service<PendingWaiters>(asio::query(home, asio::execution::context));
+    auto wait =
+        std::make_shared<HomeWait<T, Handler, decltype(home)>>(std::move(handler), std::move(home));
+    waiters.add(wait);
+    return [wait = std::move(wait)](T value) { wait->complete(std::move(value)); };
 }
 
 struct HttpTransfer {

@@ -62,7 +62,7 @@ public:
 
     // Stops the workers and the blocking pool and joins every thread; safe to call twice, but
     // never from one of its own threads. Tasks still suspended are destroyed with the runtime,
-    // not resumed. HTTP clients whose requests coroutines here await must be gone first.
+    // not resumed, even those awaiting an HTTP client that outlives it.
     void stop();
 
 private:
