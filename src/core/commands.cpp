@@ -8,6 +8,7 @@
 
 #include "core/command_arguments.hpp"
 #include "core/companion_state.hpp"
+#include "core/overlay_control.hpp"
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
 #include "core/state_commands.hpp"
@@ -58,7 +59,7 @@ void run_get_state(Shell& shell, Invocation& invocation) {
 void run_set_overlay_visible(Shell& shell, Invocation& invocation) {
     TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
     TAKE(visible, command_argument<bool>(invocation, "visible"));
-    not_available(invocation);
+    answer(invocation, set_overlay_visibility(shell, **companion, *visible));
 }
 
 void run_set_preview(Shell& shell, Invocation& invocation) {
