@@ -115,16 +115,22 @@ void run_set_recording_shortcut(Shell& shell, Invocation& invocation) {
 #undef TAKE
 
 // The asynchronous bodies take their own inputs inside their task and reply there.
-asio::awaitable<void> run_async_unavailable(Invocation invocation) {
+asio::awaitable<void> run_async_unavailable(Shell&, Invocation invocation) {
     not_available(invocation);
     co_return;
 }
 
 using SyncBody = void (*)(Shell&, Invocation&);
+using AsyncBody = asio::awaitable<void> (*)(Shell&, Invocation);
 
 struct SyncCommand {
     std::string_view name;
     SyncBody body;
+};
+
+struct AsyncCommand {
+    std::string_view name;
+    AsyncBody body;
 };
 
 constexpr std::array<SyncCommand, 13> sync_commands{{
@@ -143,9 +149,13 @@ constexpr std::array<SyncCommand, 13> sync_commands{{
     {"set_recording_shortcut", &run_set_recording_shortcut},
 }};
 
-constexpr std::array<std::string_view, 5> async_commands{
-    "prepare_loadout", "import_loadout", "refresh_reference", "check_update", "install_update",
-};
+constexpr std::array<AsyncCommand, 5> async_commands{{
+    {"prepare_loadout", &run_async_unavailable},
+    {"import_loadout", &run_async_unavailable},
+    {"refresh_reference", &run_async_unavailable},
+    {"check_update", &run_async_unavailable},
+    {"install_update", &run_async_unavailable},
+}};
 
 }  // namespace
 
@@ -156,10 +166,10 @@ bool dispatch_command(Shell& shell, Invocation& invocation) {
             return true;
         }
     }
-    for (const auto name : async_commands) {
-        if (name == invocation.command) {
+    for (const auto& command : async_commands) {
+        if (command.name == invocation.command) {
             // The task owns the call from here and is never awaited.
-            shell.runtime().spawn(run_async_unavailable(std::move(invocation)));
+            shell.runtime().spawn(command.body(shell, std::move(invocation)));
             return true;
         }
     }
