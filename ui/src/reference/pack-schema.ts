@@ -14,17 +14,20 @@ export function iconSchema(host: string) {
 }
 
 const distinct = <T>(values: T[]) => new Set(values).size === values.length;
+// Measured in UTF-16 code units, as the maker's service counts: the schema library's own
+// limit counts code points.
+const text = (max: number) => z.string().refine((value) => value.length <= max, `Text longer than ${max}`);
 const nonNegative = z.number().min(0);
 
 export function packSchema(host: string) {
   const icon = iconSchema(host);
   const champion = z.object({
     id: positiveInteger,
-    name: z.string().max(100),
+    name: text(100),
     key: z.string().regex(/^[A-Za-z0-9]+$/),
     icon,
   });
-  const item = z.object({ id: positiveInteger, name: z.string().max(150), gold: nonNegative, icon });
+  const item = z.object({ id: positiveInteger, name: text(150), gold: nonNegative, icon });
   const sample = { games: positiveInteger, wins: integer.refine((n) => n >= 0) };
   const path = z
     .object({ items: z.array(item).min(4).max(6), ...sample })
@@ -51,7 +54,7 @@ export function packSchema(host: string) {
   const build = z.object({
     championId: positiveInteger,
     queueId: integer,
-    position: z.string().max(16),
+    position: text(16),
     games: nonNegative,
     coreGames: nonNegative,
     items: z.array(item).max(10),
@@ -79,9 +82,9 @@ export function packSchema(host: string) {
       .array(
         z.object({
           id: augmentId,
-          name: z.string().max(150),
+          name: text(150),
           rarity: z.enum(["silver", "gold", "prismatic"]),
-          summary: z.string().max(5000),
+          summary: text(5000),
           icon,
         }),
       )
