@@ -21,7 +21,7 @@ export function Hero({ assetVersion, preview, stats, onCustomize }: Props) {
   const art = heroArtAddress(assetVersion);
   const copy = heroCopy(preview, stats);
   return (
-    <section className="hero" aria-label="Welcome">
+    <section className="hero">
       {art && <HeroArt key={art} src={art} />}
       <div className="hero-shade" aria-hidden />
       <div className="hero-content">

@@ -24,7 +24,7 @@ function Tile({ label, children }: { label: string; children: ReactNode }) {
 export function SummaryStrip({ state, stats, patch, inside }: Props) {
   if (stats) {
     return (
-      <section className="summary-strip" aria-label="Match summary">
+      <section className="summary-strip">
         <Tile label="K / D / A">
           <KdaValue stats={stats} />
         </Tile>
@@ -39,7 +39,7 @@ export function SummaryStrip({ state, stats, patch, inside }: Props) {
     );
   }
   return (
-    <section className="summary-strip" aria-label="Match summary">
+    <section className="summary-strip">
       <Tile label="Game connection">{inside ? connectionLabel(state) : "Desktop app required"}</Tile>
       <Tile label="Build reference">{patch ? `Patch ${patch}` : "No collected builds"}</Tile>
       <Tile label="Show / hide overlay">{shortcutText(state.preferences.hotkeys)}</Tile>
