@@ -39,16 +39,7 @@ std::optional<std::uint64_t> non_negative_member(const json& object, std::string
         return std::nullopt;
     }
     const auto found = object.find(key);
-    if (found == object.end()) {
-        return std::nullopt;
-    }
-    if (found->is_number_unsigned()) {
-        return found->get<std::uint64_t>();
-    }
-    if (found->is_number_integer() && found->get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(found->get<std::int64_t>());
-    }
-    return std::nullopt;
+    return found == object.end() ? std::nullopt : non_negative_integer(*found);
 }
 
 SpellPair current_spells(const json& selection) {

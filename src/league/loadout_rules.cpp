@@ -10,21 +10,7 @@ using nlohmann::json;
 
 // A JSON value matches an id only as a non-negative integer: "7" and 7.0 never do.
 bool id_matches(const json& value, std::uint64_t id) {
-    if (value.is_number_unsigned()) {
-        return value.get<std::uint64_t>() == id;
-    }
-    return value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
-           static_cast<std::uint64_t>(value.get<std::int64_t>()) == id;
-}
-
-std::optional<std::uint64_t> non_negative(const json& value) {
-    if (value.is_number_unsigned()) {
-        return value.get<std::uint64_t>();
-    }
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    }
-    return std::nullopt;
+    return non_negative_integer(value) == id;
 }
 
 const json* member(const json& value, std::string_view key) {
@@ -80,6 +66,16 @@ bool check_shard_slots(const json& primary_style, const Shards& shards) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> non_negative_integer(const json& value) {
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>();
+    }
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
+    return std::nullopt;
+}
 
 bool check_rune_page(const Runes& runes, const json& styles) {
     if (!styles.is_array() || styles.empty()) {
@@ -138,7 +134,7 @@ bool check_summoner_spells(SpellPair wanted, const json& spells, std::uint64_t l
             if (spell_id == nullptr || !id_matches(*spell_id, id) || unlock == nullptr) {
                 return false;
             }
-            const auto unlock_level = non_negative(*unlock);
+            const auto unlock_level = non_negative_integer(*unlock);
             if (!unlock_level || *unlock_level > level || modes == nullptr || !modes->is_array()) {
                 return false;
             }
@@ -151,7 +147,7 @@ bool check_summoner_spells(SpellPair wanted, const json& spells, std::uint64_t l
 }
 
 std::uint32_t current_spell_id(const json& value) {
-    const auto id = non_negative(value);
+    const auto id = non_negative_integer(value);
     return id ? static_cast<std::uint32_t>(*id) : 0;  // modulo 2^32
 }
 

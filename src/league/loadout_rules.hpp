@@ -36,6 +36,10 @@ using SpellPair = std::pair<std::uint32_t, std::uint32_t>;
 // The program's own rune page carries the product's name.
 inline constexpr std::string_view rune_page_name = "Corvantis";
 
+// The value as a non-negative integer (no fraction, no exponent), or none: how the rules read
+// the League client's ids and levels.
+std::optional<std::uint64_t> non_negative_integer(const nlohmann::json& value);
+
 bool check_rune_page(const Runes& runes, const nlohmann::json& styles);
 
 // The queue's game mode when it is a non-empty text, else the map's (empty allowed), else none.

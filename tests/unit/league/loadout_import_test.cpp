@@ -204,6 +204,17 @@ TEST(LoadoutImport, Scenarios) {
          "Runes applied \u00b7 Could not save import settings",
          {post_page},
          handled_no_page},
+        {"the selection cannot be marked handled",
+         [](LoadoutScene& s) {
+             std::filesystem::create_directories(s.settings_file().parent_path() / "2533274.tmp" /
+                                                 "in the way");
+         },
+         nothing,
+         scene_runes(),
+         scene_spells,
+         fail("Could not save import settings"),
+         {},
+         "(none)"},
         {"spells the same",
          nothing,
          nothing,

@@ -6,7 +6,7 @@
 
 #include "league/json_kind_equal.hpp"
 #include "league/loadout_prepare.hpp"
-#include "support/fake_league_client.hpp"
+#include "loadout_scene.hpp"
 #include "support/json_record.hpp"
 
 namespace corvantis::league {
@@ -14,15 +14,10 @@ namespace {
 
 using nlohmann::json;
 
-// Precision keystone and rows 1-3, Domination rows 1 and 3, shards from rows 4, 5 and 6.
+// scene_runes(): Precision keystone and rows 1-3, Domination rows 1 and 3, shards from rows 4, 5
+// and 6.
 Runes good_page() {
-    return Runes{
-        .primaryTree = 8000,
-        .secondaryTree = 8100,
-        .primary = {8005, 9111, 9104, 8014},
-        .secondary = {8126, 8135},
-        .shards = {.offense = 5005, .flex = 5010, .defense = 5013},
-    };
+    return scene_runes();
 }
 
 TEST(LoadoutRules, RunePageCheckTable) {
@@ -190,6 +185,7 @@ TEST(LoadoutRules, RequestBodiesByteForByte) {
               R"({"current":true,"name":"Corvantis","primaryStyleId":8000,)"
               R"("selectedPerkIds":[8005,9111,9104,8014,8126,8135,5005,5010,5013],)"
               R"("subStyleId":8100})");
+    EXPECT_EQ(rune_page_body(good_page()).dump(), scene_page_body);
     EXPECT_EQ(spells_body({14, 4}).dump(), R"({"spell1Id":14,"spell2Id":4})");
 }
 
