@@ -8,6 +8,7 @@
 
 #include "core/command_arguments.hpp"
 #include "core/companion_state.hpp"
+#include "core/loadout_commands.hpp"
 #include "core/overlay_control.hpp"
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
@@ -150,8 +151,8 @@ constexpr std::array<SyncCommand, 13> sync_commands{{
 }};
 
 constexpr std::array<AsyncCommand, 5> async_commands{{
-    {"prepare_loadout", &run_async_unavailable},
-    {"import_loadout", &run_async_unavailable},
+    {"prepare_loadout", &run_prepare_loadout},
+    {"import_loadout", &run_import_loadout},
     {"refresh_reference", &run_async_unavailable},
     {"check_update", &run_async_unavailable},
     {"install_update", &run_async_unavailable},
