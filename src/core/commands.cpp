@@ -12,6 +12,7 @@
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
 #include "core/state_commands.hpp"
+#include "core/update_commands.hpp"
 #include "support/runtime.hpp"
 
 namespace corvantis::core {
@@ -153,8 +154,8 @@ constexpr std::array<AsyncCommand, 5> async_commands{{
     {"prepare_loadout", &run_async_unavailable},
     {"import_loadout", &run_async_unavailable},
     {"refresh_reference", &run_async_unavailable},
-    {"check_update", &run_async_unavailable},
-    {"install_update", &run_async_unavailable},
+    {"check_update", &run_check_update},
+    {"install_update", &run_install_update},
 }};
 
 }  // namespace
