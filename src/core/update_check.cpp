@@ -31,22 +31,30 @@ CheckOutcome build_and_check(shell::Shell& shell) {
 
 }  // namespace
 
-asio::awaitable<void> run_check_update(shell::Shell& shell, shell::Invocation invocation) {
+UpdateGate* take_update_inputs(shell::Shell& shell, shell::Invocation& invocation) {
     auto gate = command_state_argument<UpdateGate>(shell, invocation, "gate");
     if (!gate) {
         invocation.reply.refuse(std::move(gate.error()));
-        co_return;
+        return nullptr;
     }
     if (invocation.window != shell::main_window) {
         invocation.reply.reject(std::string(sentence_updates_main_only));
+        return nullptr;
+    }
+    return *gate;
+}
+
+asio::awaitable<void> run_check_update(shell::Shell& shell, shell::Invocation invocation) {
+    UpdateGate* gate = take_update_inputs(shell, invocation);
+    if (gate == nullptr) {
         co_return;
     }
-    auto held = (*gate)->lock.try_lock();
+    auto held = gate->lock.try_lock();
     if (!held) {
         invocation.reply.reject(std::string(sentence_update_busy));
         co_return;
     }
-    UpdateGate& state = **gate;
+    UpdateGate& state = *gate;
     if (!state.last || !check_is_fresh(*state.last, state.now())) {
         auto work = [&shell] { return build_and_check(shell); };
         CheckOutcome outcome =

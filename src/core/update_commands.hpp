@@ -28,7 +28,13 @@ inline constexpr std::chrono::seconds update_check_limit{15};
 inline constexpr std::chrono::seconds update_download_limit{180};
 inline constexpr std::string_view update_progress_event = "update-progress";
 
+struct UpdateGate;
+
 asio::awaitable<void> run_check_update(shell::Shell& shell, shell::Invocation invocation);
 asio::awaitable<void> run_install_update(shell::Shell& shell, shell::Invocation invocation);
+
+// What both bodies take first: the gate (a missing one is the shell's refusal), then the caller,
+// which must be the main window. Null once the call has been answered.
+UpdateGate* take_update_inputs(shell::Shell& shell, shell::Invocation& invocation);
 
 }  // namespace corvantis::core

@@ -79,25 +79,20 @@ asio::awaitable<std::optional<std::string>> install_offer(shell::Shell& shell,
 }  // namespace
 
 asio::awaitable<void> run_install_update(shell::Shell& shell, shell::Invocation invocation) {
-    auto gate = command_state_argument<UpdateGate>(shell, invocation, "gate");
-    if (!gate) {
-        invocation.reply.refuse(std::move(gate.error()));
-        co_return;
-    }
-    if (invocation.window != shell::main_window) {
-        invocation.reply.reject(std::string(sentence_updates_main_only));
+    UpdateGate* gate = take_update_inputs(shell, invocation);
+    if (gate == nullptr) {
         co_return;
     }
     if (auto refused = check_install_allowed(shell)) {
         invocation.reply.reject(std::string(*refused));
         co_return;
     }
-    auto held = (*gate)->lock.try_lock();
+    auto held = gate->lock.try_lock();
     if (!held) {
         invocation.reply.reject(std::string(sentence_update_busy));
         co_return;
     }
-    const auto& last = (*gate)->last;
+    const auto& last = gate->last;
     if (!last || !last->update) {
         held->unlock();
         invocation.reply.reject(std::string(sentence_check_first));

@@ -65,7 +65,8 @@ bool is_https_download(std::string_view url) {
 std::optional<std::string_view> install_refusal(const CompanionState& state) {
     constexpr std::array<std::string_view, 4> in_game = {"ChampSelect", "InProgress", "GameStart",
                                                          "Reconnect"};
-    if (state.connection == "live" || std::ranges::find(in_game, state.client.phase) != in_game.end()) {
+    if (state.connection == "live" ||
+        std::ranges::find(in_game, state.client.phase) != in_game.end()) {
         return sentence_finish_game;
     }
     return std::nullopt;
@@ -77,7 +78,8 @@ std::optional<std::uint64_t> UpdateProgress::on_chunk(std::size_t chunk,
     if (!total || *total == 0) {
         return std::nullopt;
     }
-    const std::uint64_t percent = std::min<std::uint64_t>(saturating_times_100(downloaded_) / *total, 100);
+    const std::uint64_t percent =
+        std::min<std::uint64_t>(saturating_times_100(downloaded_) / *total, 100);
     if (percent <= last_sent_) {
         return std::nullopt;
     }

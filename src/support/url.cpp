@@ -27,7 +27,8 @@ constexpr unsigned int kReadFlags = CURLU_NON_SUPPORT_SCHEME;
 Result<UrlHandle> parsed(std::string_view url) {
     UrlHandle handle(curl_url());
     const std::string text(url);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kReadFlags) != CURLUE_OK) {
+    if (!handle ||
+        curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kReadFlags) != CURLUE_OK) {
         return fail("not an absolute URL");
     }
     return handle;

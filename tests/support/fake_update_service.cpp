@@ -38,15 +38,13 @@ std::string TestSigningKey::public_key() const {
     return base64_of(file);
 }
 
-std::string TestSigningKey::signature_file(std::string_view package,
-                                           const Signing& signing) const {
+std::string TestSigningKey::signature_file(std::string_view package, const Signing& signing) const {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash(hash.data(), hash.size(), bytes_of(package).data(), package.size(),
-                       nullptr, 0);
+    crypto_generichash(hash.data(), hash.size(), bytes_of(package).data(), package.size(), nullptr,
+                       0);
     const auto message = signing.prehash ? std::span<const std::uint8_t>(hash) : bytes_of(package);
     std::array<std::uint8_t, crypto_sign_BYTES> signature{};
-    crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(),
-                         secret_.data());
+    crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), secret_.data());
 
     std::vector<std::uint8_t> line(signing.algorithm.begin(), signing.algorithm.end());
     line.insert(line.end(), key_id_.begin(), key_id_.end());
@@ -60,8 +58,8 @@ std::string TestSigningKey::signature_file(std::string_view package,
                          secret_.data());
 
     return "untrusted comment: signature from a test key\n" + support::base64_encode(line) +
-           "\ntrusted comment: " + signing.trusted_comment + "\n" +
-           support::base64_encode(global) + "\n";
+           "\ntrusted comment: " + signing.trusted_comment + "\n" + support::base64_encode(global) +
+           "\n";
 }
 
 std::string base64_of(std::string_view text) {
@@ -75,7 +73,8 @@ std::string update_manifest(std::string_view version, std::string_view url,
         {"pub_date", "2026-12-01T10:00:00Z"},
         {"platforms",
          {{"linux-x86_64", {{"url", url}, {"signature", signature}}},
-          {"windows-x86_64", {{"url", "https://elsewhere.example/setup.exe"}, {"signature", "x"}}}}},
+          {"windows-x86_64",
+           {{"url", "https://elsewhere.example/setup.exe"}, {"signature", "x"}}}}},
     };
     if (notes) {
         manifest["notes"] = *notes;

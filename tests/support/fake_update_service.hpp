@@ -25,8 +25,8 @@ public:
 
     struct Signing {
         std::string trusted_comment;
-        bool prehash = true;                // BLAKE2b-512 of the package, else the package
-        std::string algorithm = "ED";       // the two bytes written, whatever was signed
+        bool prehash = true;           // BLAKE2b-512 of the package, else the package
+        std::string algorithm = "ED";  // the two bytes written, whatever was signed
     };
     // The four-line signature file of `package`, as text (not yet base64).
     std::string signature_file(std::string_view package, const Signing& signing) const;

@@ -116,8 +116,7 @@ Status check_signature_envelope(const PackageSignature& signature, const PublicK
     if (signature.key_id != key.key_id) {
         return fail("the signature was made with another key");
     }
-    std::vector<std::uint8_t> signed_part(signature.signature.begin(),
-                                          signature.signature.end());
+    std::vector<std::uint8_t> signed_part(signature.signature.begin(), signature.signature.end());
     signed_part.insert(signed_part.end(), signature.trusted_comment.begin(),
                        signature.trusted_comment.end());
     if (crypto_sign_verify_detached(signature.global_signature.data(), signed_part.data(),

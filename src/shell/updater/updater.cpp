@@ -21,8 +21,8 @@ public:
           manifest_client_(std::move(manifest_client)) {}
 
     Result<std::optional<UpdateOffer>> check() override {
-        return run_here(fetch_offer(manifest_client_, settings_.manifest_url, running_,
-                                    settings_.timeout));
+        return run_here(
+            fetch_offer(manifest_client_, settings_.manifest_url, running_, settings_.timeout));
     }
 
     Result<UpdatePackage> download(const UpdateOffer& offer,

@@ -19,10 +19,10 @@ namespace corvantis::shell::updater {
 
 struct UpdaterSettings {
     std::string manifest_url;
-    std::string public_key;       // base64 of the two-line public-key file
-    std::string running_version;  // a semantic version
-    std::string install_mode;     // "passive"
-    std::chrono::seconds timeout{15};  // the manifest request
+    std::string public_key;                 // base64 of the two-line public-key file
+    std::string running_version;            // a semantic version
+    std::string install_mode;               // "passive"
+    std::chrono::seconds timeout{15};       // the manifest request
     std::filesystem::path download_parent;  // under the cache folder, never /tmp (noexec)
     // Trusted beside the system's roots (test services).
     std::optional<std::string> extra_root_pem;

@@ -206,10 +206,8 @@ TEST_F(UpdateCommandsTest, TheInstallGuardRefusesDuringAGameBeforeDownloading) {
         std::string connection;
         std::string phase;
     } cases[] = {
-        {"live match", "live", "None"},
-        {"champion select", "waiting", "ChampSelect"},
-        {"in progress", "waiting", "InProgress"},
-        {"game start", "waiting", "GameStart"},
+        {"live match", "live", "None"},           {"champion select", "waiting", "ChampSelect"},
+        {"in progress", "waiting", "InProgress"}, {"game start", "waiting", "GameStart"},
         {"reconnect", "waiting", "Reconnect"},
     };
     for (const auto& c : cases) {
@@ -278,7 +276,9 @@ TEST_F(UpdateCommandsTest, ProgressIsSentForEachNewPercentOnlyWithAKnownTotal) {
         std::optional<std::uint64_t> total;
         std::vector<std::string> sent;
     } cases[] = {
-        {"1,000 bytes in chunks of 300 with a total", {300, 300, 300, 100}, 1000,
+        {"1,000 bytes in chunks of 300 with a total",
+         {300, 300, 300, 100},
+         1000,
          {"30", "60", "90", "100"}},
         {"no total", {300, 300, 300, 100}, std::nullopt, {}},
         {"a total of 0", {300}, 0, {}},
@@ -320,9 +320,9 @@ TEST_F(UpdateCommandsTest, AFailedInstallLeavesTheOfferForAnotherTryWithoutANewC
     expect_value(call("install_update"), nullptr, "again");
     EXPECT_EQ(updates_.checks(), 1u);
     EXPECT_EQ(updates_.installs(), 2u);
-    EXPECT_EQ(updates_.download_timeouts(),
-              (std::vector<std::chrono::seconds>{std::chrono::seconds(180),
-                                                 std::chrono::seconds(180)}));
+    EXPECT_EQ(
+        updates_.download_timeouts(),
+        (std::vector<std::chrono::seconds>{std::chrono::seconds(180), std::chrono::seconds(180)}));
 }
 
 TEST_F(UpdateCommandsTest, FacilityFailuresHaveTheirOwnSentences) {

@@ -17,10 +17,19 @@ SemanticVersion version(const std::string& text) {
 }
 
 TEST(SemanticVersion, PrecedenceFollowsTheSemverChain) {
-    const std::vector<std::string> ascending = {
-        "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-        "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1", "1.1.0", "1.10.0", "2.0.0",
-        "18446744073709551615.0.0"};
+    const std::vector<std::string> ascending = {"1.0.0-alpha",
+                                                "1.0.0-alpha.1",
+                                                "1.0.0-alpha.beta",
+                                                "1.0.0-beta",
+                                                "1.0.0-beta.2",
+                                                "1.0.0-beta.11",
+                                                "1.0.0-rc.1",
+                                                "1.0.0",
+                                                "1.0.1",
+                                                "1.1.0",
+                                                "1.10.0",
+                                                "2.0.0",
+                                                "18446744073709551615.0.0"};
     for (std::size_t i = 0; i < ascending.size(); ++i) {
         for (std::size_t j = 0; j < ascending.size(); ++j) {
             EXPECT_EQ(compare(version(ascending[i]), version(ascending[j])), i <=> j)
@@ -33,9 +42,10 @@ TEST(SemanticVersion, PrecedenceFollowsTheSemverChain) {
 }
 
 TEST(SemanticVersion, MalformedTextsAreRefused) {
-    for (const char* text : {"", "1", "1.2", "1.2.3.4", "v1.2.3", "01.2.3", "1.02.3", "1.2.03",
-                             "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3-a_b", "1.2.3+", "1.2.3+a..b",
-                             " 1.2.3", "1.2.3 ", "-1.2.3", "1.2.x", "18446744073709551616.0.0"}) {
+    for (const char* text :
+         {"", "1", "1.2", "1.2.3.4", "v1.2.3", "01.2.3", "1.02.3", "1.2.03", "1.2.3-", "1.2.3-01",
+          "1.2.3-a..b", "1.2.3-a_b", "1.2.3+", "1.2.3+a..b", " 1.2.3", "1.2.3 ", "-1.2.3", "1.2.x",
+          "18446744073709551616.0.0"}) {
         EXPECT_FALSE(parse_semantic_version(text)) << '"' << text << '"';
     }
     for (const char* text : {"0.0.0", "1.2.3-0", "1.2.3-0a", "1.2.3-x-y.7", "1.2.3+001"}) {

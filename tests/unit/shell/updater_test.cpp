@@ -31,7 +31,8 @@ using testing::TestSigningKey;
 
 constexpr std::string_view kManifestPath = "/companion/latest.json";
 constexpr std::string_view kPackagePath = "/packages/corvantis-0.1.5";
-constexpr std::string_view kGoodComment = "timestamp:1765000000 version:0.1.5 platform:linux-x86_64";
+constexpr std::string_view kGoodComment =
+    "timestamp:1765000000 version:0.1.5 platform:linux-x86_64";
 
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -93,7 +94,8 @@ protected:
     }
 
     void serve_manifest(std::string body) {
-        server_->route("GET", std::string(kManifestPath), ScriptedResponse{.body = std::move(body)});
+        server_->route("GET", std::string(kManifestPath),
+                       ScriptedResponse{.body = std::move(body)});
     }
 
     // An installer that writes its arguments, one a line, to the marker file.
@@ -113,8 +115,9 @@ protected:
         if (!std::filesystem::exists(parent)) {
             return 0;
         }
-        return static_cast<std::size_t>(std::distance(std::filesystem::recursive_directory_iterator(parent, ignored),
-                                                      std::filesystem::recursive_directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::recursive_directory_iterator(parent, ignored),
+                          std::filesystem::recursive_directory_iterator()));
     }
 
     testing::FakeShell shell_;
@@ -148,8 +151,7 @@ TEST_F(UpdaterTest, TheManifestNamesAnOfferOnlyForANewerVersionWithThisPlatform)
         {"the release after its pre-release", "1.0.0-rc.1", manifest("1.0.0"), "1.0.0"},
         {"numeric identifiers by value", "1.0.0-beta.11", manifest("1.0.0-beta.2"), std::nullopt},
         {"words above numbers", "1.0.0-alpha.1", manifest("1.0.0-alpha.beta"), "1.0.0-alpha.beta"},
-        {"more identifiers rank higher", "1.0.0-alpha", manifest("1.0.0-alpha.1"),
-         "1.0.0-alpha.1"},
+        {"more identifiers rank higher", "1.0.0-alpha", manifest("1.0.0-alpha.1"), "1.0.0-alpha.1"},
         {"no entry for this platform", "0.1.4",
          R"({"version":"0.2.0","platforms":{"windows-x86_64":{"url":"https://x/y","signature":"s"}}})",
          std::nullopt},
@@ -168,8 +170,8 @@ TEST_F(UpdaterTest, TheManifestNamesAnOfferOnlyForANewerVersionWithThisPlatform)
         {"notes that are no text", "0.1.4",
          R"({"version":"0.1.5","notes":7,"platforms":{"linux-x86_64":{"url":"https://x/y","signature":"s"}}})",
          std::nullopt, true},
-        {"a repeated key", "0.1.4",
-         R"({"version":"0.1.3","version":"0.1.5","platforms":{}})", std::nullopt, true},
+        {"a repeated key", "0.1.4", R"({"version":"0.1.3","version":"0.1.5","platforms":{}})",
+         std::nullopt, true},
     };
     for (const auto& c : cases) {
         serve_manifest(c.body);
@@ -224,9 +226,9 @@ TEST_F(UpdaterTest, RedirectsAreFollowedFiveTimesAndOnlyToHttps) {
 
 TEST_F(UpdaterTest, AKeyThatDoesNotReadBuildsNoUpdater) {
     std::string one_line = testing::base64_of("untrusted comment: only a comment\n");
-    std::string wrong_algorithm = testing::base64_of(
-        "untrusted comment: x\n" +
-        testing::base64_of(std::string("Ex") + std::string(40, '\x01')) + "\n");
+    std::string wrong_algorithm =
+        testing::base64_of("untrusted comment: x\n" +
+                           testing::base64_of(std::string("Ex") + std::string(40, '\x01')) + "\n");
     std::string short_key = testing::base64_of(
         "untrusted comment: x\n" + testing::base64_of("Ed" + std::string(39, '\x01')) + "\n");
     const struct {
@@ -275,7 +277,8 @@ protected:
     }
 
     void publish(std::string package, std::string signature_text) {
-        server_->route("GET", std::string(kPackagePath), ScriptedResponse{.body = std::move(package)});
+        server_->route("GET", std::string(kPackagePath),
+                       ScriptedResponse{.body = std::move(package)});
         serve_manifest(testing::update_manifest("0.1.5", server_->url(kPackagePath),
                                                 std::move(signature_text), "Faster imports"));
     }
@@ -292,14 +295,16 @@ TEST_F(UpdateFlowTest, AVerifiedPackageStartsTheInstallerAndTheProgramEnds) {
         TestSigningKey::Signing signing;
     } cases[] = {
         {"prehashed", {.trusted_comment = std::string(kGoodComment)}},
-        {"plain", {.trusted_comment = std::string(kGoodComment), .prehash = false, .algorithm = "Ed"}},
+        {"plain",
+         {.trusted_comment = std::string(kGoodComment), .prehash = false, .algorithm = "Ed"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(marker_);
         publish(package, testing::base64_of(key_.signature_file(package, c.signing)));
         auto checked = call("check_update");
         ASSERT_EQ(checked.kind, shell::Reply::Kind::value) << c.name << ": " << checked;
-        EXPECT_EQ(json::parse(checked.text), (json{{"version", "0.1.5"}, {"notes", "Faster imports"}}));
+        EXPECT_EQ(json::parse(checked.text),
+                  (json{{"version", "0.1.5"}, {"notes", "Faster imports"}}));
 
         auto installed = call("install_update");
         ASSERT_EQ(installed.kind, shell::Reply::Kind::value) << c.name << ": " << installed;
