@@ -13,6 +13,7 @@
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
 #include "core/state_commands.hpp"
+#include "core/update_commands.hpp"
 #include "support/runtime.hpp"
 
 namespace corvantis::core {
@@ -157,8 +158,8 @@ constexpr std::array<AsyncCommand, 5> async_commands{{
     {"prepare_loadout", &run_prepare_loadout},
     {"import_loadout", &run_import_loadout},
     {"refresh_reference", &run_async_unavailable},
-    {"check_update", &run_async_unavailable},
-    {"install_update", &run_async_unavailable},
+    {"check_update", &run_check_update},
+    {"install_update", &run_install_update},
 }};
 
 }  // namespace

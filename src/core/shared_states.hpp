@@ -4,6 +4,7 @@
 // Each asynchronous lock guards the members declared after it.
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,12 +19,14 @@
 namespace corvantis::core {
 
 struct LastUpdateCheck {
-    support::MonotonicInstant checked_at;
+    support::MonotonicInstant checked_at;      // when the check's answer arrived
     std::optional<shell::UpdateOffer> update;  // none: no newer version
 };
 
 // Only ever tried, never waited for: a second update action is refused, not queued.
 struct UpdateGate {
+    // The clock of the 30 s reuse: monotonic_now unless a test steers it. Set before use.
+    std::function<support::MonotonicInstant()> now = &support::monotonic_now;
     support::AsyncMutex lock;
     std::optional<LastUpdateCheck> last;
 };

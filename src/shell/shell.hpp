@@ -26,6 +26,7 @@
 
 #include "shell/reply.hpp"
 #include "shell/shortcut.hpp"
+#include "shell/update_package.hpp"
 #include "support/result.hpp"
 
 namespace corvantis::support {
@@ -117,23 +118,25 @@ struct UpdateOffer {
     std::string version;
     std::optional<std::string> notes;
     std::string download_url;
-    std::string signature;
-    std::chrono::seconds timeout{15};
+    std::string signature;  // as the manifest gives it; checked against the configured key
+    std::chrono::seconds timeout{15};  // the whole download request
 };
 
-// Blocking: run it on the runtime's pool for blocking work, never on the main thread.
+// Blocking: run it on the runtime's pool for blocking work, never on a worker or the main
+// thread.
 class Updater {
 public:
     virtual ~Updater() = default;
     // None when the manifest names no newer version than the running one.
     virtual Result<std::optional<UpdateOffer>> check() = 0;
-    // The package bytes once their signature verified; `on_chunk` gets each chunk's length
-    // and the total size when the response states one.
-    virtual Result<std::vector<std::uint8_t>> download(
+    // The package once its signature verified; `on_chunk` gets each chunk's length and the
+    // total size when the response states one. Nothing is left behind on a failure.
+    virtual Result<UpdatePackage> download(
         const UpdateOffer& offer,
         const std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>&
             on_chunk) = 0;
-    virtual Status install(const UpdateOffer& offer, std::span<const std::uint8_t> package) = 0;
+    // Starts the installer; what then happens to the running program is the facility's.
+    virtual Status install(const UpdateOffer& offer, UpdatePackage& package) = 0;
 };
 
 class Shell;

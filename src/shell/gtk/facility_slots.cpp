@@ -49,10 +49,6 @@ bool GtkShell::is_shortcut_registered(const Shortcut&) const {
     return false;
 }
 
-Result<std::unique_ptr<Updater>> GtkShell::build_updater(std::chrono::seconds) {
-    return fail("Updates are not available yet");
-}
-
 Result<std::filesystem::path> GtkShell::roaming_data_folder() const {
     return support::roaming_data_folder(support::process_environment(), context_.identifier);
 }

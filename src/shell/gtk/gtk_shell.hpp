@@ -86,6 +86,8 @@ public:
     Status register_shortcut(const Shortcut& shortcut) override;
     Status unregister_shortcut(const Shortcut& shortcut) override;
     bool is_shortcut_registered(const Shortcut& shortcut) const override;
+
+    // --- updates (updater_slot.cpp) ---
     Result<std::unique_ptr<Updater>> build_updater(std::chrono::seconds timeout) override;
 
     // --- process ---
