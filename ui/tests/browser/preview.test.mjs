@@ -1,46 +1,27 @@
 // The built pages in Debian's Chromium, served with the production policy.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { startPreviewServer } from "../../preview-server/server.mjs";
+import { launchChromium } from "./chromium.mjs";
 
 const ARTIFACTS = resolve(fileURLToPath(new URL(".", import.meta.url)), "../../../artifacts");
-const CHROMIUM_FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 let server;
 let context;
-let profile;
+let closeChromium;
 
 before(async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
   server = await startPreviewServer({ port: 0 });
-  profile = mkdtempSync(join(tmpdir(), "corvantis-chromium-"));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1280, height: 800 },
-    timeout: 60_000,
-  });
+  ({ context, close: closeChromium } = await launchChromium());
 });
 
 after(async () => {
-  await context?.close();
+  await closeChromium?.();
   await server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 // Opens a page and records every console error, page error and policy violation on it.
