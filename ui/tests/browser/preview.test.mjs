@@ -1,32 +1,15 @@
 // The built pages in Debian's Chromium, served with the production policy.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
 import { startPreviewServer } from "../../preview-server/server.mjs";
-import { launchChromium } from "./chromium.mjs";
+import { ARTIFACTS, browserSession } from "./browser-session.mjs";
 
-const ARTIFACTS = resolve(fileURLToPath(new URL(".", import.meta.url)), "../../../artifacts");
-
-let server;
-let context;
-let closeChromium;
-
-before(async () => {
-  mkdirSync(ARTIFACTS, { recursive: true });
-  server = await startPreviewServer({ port: 0 });
-  ({ context, close: closeChromium } = await launchChromium());
-});
-
-after(async () => {
-  await closeChromium?.();
-  await server?.close();
-});
+const session = browserSession();
 
 // Opens a page and records every console error, page error and policy violation on it.
 async function open(path, viewport) {
-  const page = await context.newPage();
+  const page = await session.context.newPage();
   if (viewport) await page.setViewportSize(viewport);
   const problems = [];
   page.on("console", (message) => {
@@ -38,7 +21,7 @@ async function open(path, viewport) {
       console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
     });
   });
-  await page.goto(new URL(path, server.url).href, { waitUntil: "load" });
+  await page.goto(new URL(path, session.server.url).href, { waitUntil: "load" });
   await page.evaluate(() => document.fonts.ready);
   return { page, problems };
 }
@@ -165,7 +148,7 @@ describe("pages under the policy as the shell completes it", () => {
     { path: "/index.html?window=overlay", selector: ".overlay-window" },
   ]) {
     it(`${path} loads with a nonce in the policy and reports no violation`, async () => {
-      const page = await context.newPage();
+      const page = await session.context.newPage();
       const problems = [];
       page.on("console", (message) => message.type() === "error" && problems.push(message.text()));
       page.on("pageerror", (error) => problems.push(error.message));

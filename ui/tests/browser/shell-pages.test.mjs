@@ -1,15 +1,12 @@
 // The built pages in Chromium with a fake desktop bridge injected before the page's script:
 // the close dialog as the user meets it, and the sidebar's version row.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
-import { startPreviewServer } from "../../preview-server/server.mjs";
+import { join } from "node:path";
+import { describe, it } from "node:test";
 import { cmakeProjectVersion } from "../../scripts/cmake-version.mjs";
-import { launchChromium } from "./chromium.mjs";
+import { ARTIFACTS, browserSession } from "./browser-session.mjs";
 
-const ARTIFACTS = resolve(fileURLToPath(new URL(".", import.meta.url)), "../../../artifacts");
+const session = browserSession();
 
 const snapshot = {
   revision: 1,
@@ -78,27 +75,12 @@ function installFakeBridge(state) {
   };
 }
 
-let server;
-let context;
-let closeChromium;
-
-before(async () => {
-  mkdirSync(ARTIFACTS, { recursive: true });
-  server = await startPreviewServer({ port: 0 });
-  ({ context, close: closeChromium } = await launchChromium());
-});
-
-after(async () => {
-  await closeChromium?.();
-  await server?.close();
-});
-
 async function openInShell() {
-  const page = await context.newPage();
+  const page = await session.context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   await page.addInitScript(installFakeBridge, snapshot);
-  await page.goto(new URL("/", server.url).href, { waitUntil: "load" });
+  await page.goto(new URL("/", session.server.url).href, { waitUntil: "load" });
   await page.locator(".sidebar").waitFor();
   await page.waitForFunction(() => window.__fake.listening("confirm-close"));
   return { page, problems };
