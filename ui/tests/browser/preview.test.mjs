@@ -3,28 +3,24 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startPreviewServer } from "../../preview-server/server.mjs";
-import { ARTIFACTS, browserSession } from "./browser-session.mjs";
+import { ARTIFACTS, launchBrowser, openPage } from "./chromium.mjs";
 
-const session = browserSession();
+let server;
+let browser;
+let context;
 
-// Opens a page and records every console error, page error and policy violation on it.
-async function open(path, viewport) {
-  const page = await session.context.newPage();
-  if (viewport) await page.setViewportSize(viewport);
-  const problems = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  await page.addInitScript(() => {
-    document.addEventListener("securitypolicyviolation", (event) => {
-      console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
-    });
-  });
-  await page.goto(new URL(path, session.server.url).href, { waitUntil: "load" });
-  await page.evaluate(() => document.fonts.ready);
-  return { page, problems };
-}
+before(async () => {
+  server = await startPreviewServer({ port: 0 });
+  browser = await launchBrowser();
+  context = browser.context;
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const open = (path, viewport) => openPage(context, new URL(path, server.url).href, viewport);
 
 const sidebarWidth = (page) => page.locator(".sidebar").evaluate((el) => el.getBoundingClientRect().width);
 
@@ -148,7 +144,7 @@ describe("pages under the policy as the shell completes it", () => {
     { path: "/index.html?window=overlay", selector: ".overlay-window" },
   ]) {
     it(`${path} loads with a nonce in the policy and reports no violation`, async () => {
-      const page = await session.context.newPage();
+      const page = await context.newPage();
       const problems = [];
       page.on("console", (message) => message.type() === "error" && problems.push(message.text()));
       page.on("pageerror", (error) => problems.push(error.message));

@@ -2,11 +2,23 @@
 // the close dialog as the user meets it, and the sidebar's version row.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { describe, it } from "node:test";
+import { after, before, describe, it } from "node:test";
+import { startPreviewServer } from "../../preview-server/server.mjs";
 import { cmakeProjectVersion } from "../../scripts/cmake-version.mjs";
-import { ARTIFACTS, browserSession } from "./browser-session.mjs";
+import { ARTIFACTS, launchBrowser, openPage } from "./chromium.mjs";
 
-const session = browserSession();
+let server;
+let browser;
+
+before(async () => {
+  server = await startPreviewServer({ port: 0 });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
 
 const snapshot = {
   revision: 1,
@@ -76,14 +88,12 @@ function installFakeBridge(state) {
 }
 
 async function openInShell() {
-  const page = await session.context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  const page = await browser.context.newPage();
   await page.addInitScript(installFakeBridge, snapshot);
-  await page.goto(new URL("/", session.server.url).href, { waitUntil: "load" });
+  const opened = await openPage(browser.context, new URL("/", server.url).href, undefined, page);
   await page.locator(".sidebar").waitFor();
   await page.waitForFunction(() => window.__fake.listening("confirm-close"));
-  return { page, problems };
+  return opened;
 }
 
 const closeCalls = (page) =>
