@@ -2,6 +2,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { defineConfig } from "vitest/config";
+import { cmakeProjectVersion } from "./scripts/cmake-version.mjs";
 
 const fontFiles = fileURLToPath(new URL("./node_modules/@fontsource-variable/inter/files", import.meta.url));
 
@@ -10,7 +11,10 @@ const serviceHost = process.env.CORVANTIS_SERVICE_HOST || "companion.corvantis.g
 
 export default defineConfig({
   plugins: [react(), tailwindcss()],
-  define: { __CORVANTIS_SERVICE_HOST__: JSON.stringify(serviceHost) },
+  define: {
+    __CORVANTIS_SERVICE_HOST__: JSON.stringify(serviceHost),
+    __CORVANTIS_VERSION__: JSON.stringify(cmakeProjectVersion()),
+  },
   base: "/",
   resolve: { alias: { "@inter-files": fontFiles } },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },

@@ -10,6 +10,7 @@
 
 #include "config/app_context.hpp"
 #include "core/commands.hpp"
+#include "core/main_window.hpp"
 #include "core/second_instance.hpp"
 #include "core/setup.hpp"
 #include "core/shortcuts.hpp"
@@ -88,6 +89,8 @@ int main() {
     builder->on_command(&core::dispatch_command);
     builder->setup(&core::setup_companion);
     builder->on_window_event(&core::handle_window_event);
+    // The system's quit takes the user's quit path, so nothing the quit would save is lost.
+    builder->on_system_quit(&core::quit_companion);
 
     auto context = configuration_on_large_stack();
     auto application = builder->build(std::move(context));

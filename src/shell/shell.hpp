@@ -148,6 +148,9 @@ struct Handlers {
     std::function<void(Shell&, WindowEvent&)> window_event;
     std::function<void(Shell&, const Shortcut&, ShortcutState)> shortcut;
     std::function<void(Shell&, std::vector<std::string> args, std::string cwd)> second_instance;
+    // The system asked the program to end (SIGTERM, SIGINT, SIGHUP) after the setup step ran;
+    // without it, or before setup, the loop ends with 0 at once.
+    std::function<void(Shell&)> system_quit;
 };
 
 class Shell {

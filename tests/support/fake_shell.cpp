@@ -122,6 +122,11 @@ void FakeShell::use_runtime(support::Runtime& runtime) {
     runtime_ = &runtime;
 }
 
+void FakeShell::observe_calls(std::function<void(const FakeCall&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 void FakeShell::set_main_mode(MainMode mode) {
     std::lock_guard lock(mutex_);
     mode_ = mode;

@@ -91,6 +91,9 @@ public:
     void set_updater_factory(
         std::function<Result<std::unique_ptr<shell::Updater>>(std::chrono::seconds)> factory);
     void use_runtime(support::Runtime& runtime);
+    // Sees every call as it is recorded, under the shell's lock: it may look up shared states
+    // but must call no other member.
+    void observe_calls(std::function<void(const FakeCall&)> observer);
     config::AppContext& context() { return context_; }
     const std::filesystem::path& temp_root() const { return temp_root_; }
 
@@ -189,6 +192,7 @@ private:
     std::map<std::uint32_t, std::string> shortcut_names_;
     std::function<Result<std::unique_ptr<shell::Updater>>(std::chrono::seconds)> updater_factory_;
     support::Runtime* runtime_ = nullptr;
+    std::function<void(const FakeCall&)> observer_;
     std::optional<int> exit_code_;
     MainMode mode_ = MainMode::immediate;
     std::thread::id main_thread_;

@@ -75,6 +75,9 @@ void FakeShell::hold_by_other_program(const std::string& text) {
 Status FakeShell::check(const std::string& op, std::string_view target, std::string detail) const {
     const bool on_main = std::this_thread::get_id() == main_thread_;
     calls_.push_back(FakeCall{op, std::string(target), std::move(detail), on_main});
+    if (observer_) {
+        observer_(calls_.back());
+    }
     for (const auto& key : {op + "|" + std::string(target), op + "|"}) {
         auto found = failures_.find(key);
         if (found != failures_.end()) {

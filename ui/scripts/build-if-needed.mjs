@@ -5,7 +5,7 @@ import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = resolve(fileURLToPath(new URL(".", import.meta.url)), "..");
-const inputs = ["src", "public", "index.html", "vite.config.ts", "package.json", "package-lock.json", "tsconfig.json"];
+const inputs = ["src", "public", "index.html", "vite.config.ts", "package.json", "package-lock.json", "tsconfig.json", "scripts/cmake-version.mjs", "../CMakeLists.txt"];
 
 function newest(path) {
   let stat;

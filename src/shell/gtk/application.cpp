@@ -135,6 +135,10 @@ void Builder::on_window_event(std::function<void(Shell&, WindowEvent&)> handler)
     state_->handlers.window_event = std::move(handler);
 }
 
+void Builder::on_system_quit(std::function<void(Shell&)> handler) {
+    state_->handlers.system_quit = std::move(handler);
+}
+
 Result<std::unique_ptr<Application>> Builder::build(config::AppContext context) {
     if (!state_)
         return fail("The builder was used already");

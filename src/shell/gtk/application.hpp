@@ -34,6 +34,7 @@ public:
     void on_command(std::function<bool(Shell&, Invocation&)> handler);
     void setup(std::function<Status(Shell&)> step);
     void on_window_event(std::function<void(Shell&, WindowEvent&)> handler);
+    void on_system_quit(std::function<void(Shell&)> handler);
 
     // A second launch never returns from here: it hands its arguments to the running
     // instance and the process exits with code 0.

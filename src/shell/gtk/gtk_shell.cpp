@@ -5,6 +5,8 @@
 
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/pointer_query.hpp"
+#include "shell/gtk/system_quit.hpp"
+#include "shell/gtk/window_placement.hpp"
 #include "shell/page_message.hpp"
 #include "support/runtime.hpp"
 
@@ -33,7 +35,10 @@ GtkShell::GtkShell(config::AppContext context, Handlers handlers, std::string in
       invocation_key_(std::move(invocation_key)),
       runtime_(std::move(runtime)),
       main_thread_(std::this_thread::get_id()),
-      pointer_(std::make_unique<PointerQuery>()) {
+      pointer_(std::make_unique<PointerQuery>()),
+      // Caught from here on, so that a quit during start-up waits for the loop instead of
+      // killing the process; the loop handles it after the setup step.
+      quit_signals_(std::make_unique<SystemQuitSignals>([this] { system_quit(); })) {
     for (const auto& window : context_.windows)
         labels_.insert(window.label);
 }
@@ -100,21 +105,33 @@ void GtkShell::load_remaining_pages() {
 }
 
 void GtkShell::run_setup() {
-    if (!handlers_.setup)
-        return;
-    auto done = handlers_.setup(*this);
-    if (!done) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
+    if (handlers_.setup) {
+        auto done = handlers_.setup(*this);
+        if (!done) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
     }
+    setup_done_ = true;
 }
 
 int GtkShell::run_loop() {
     loop_running_ = true;
     gtk_main();
     loop_running_ = false;
+    // No loop handles them any more: a second signal ends a shutdown that hangs.
+    quit_signals_.reset();
     return exit_code_;
+}
+
+void GtkShell::system_quit() {
+    // Before the setup step there is nothing the program's own quit would save.
+    if (handlers_.system_quit && setup_done_) {
+        handlers_.system_quit(*this);
+    } else {
+        (void)exit(0);
+    }
 }
 
 NativeWindow* GtkShell::find_window(std::string_view label) const {
@@ -170,8 +187,7 @@ Status GtkShell::set_size(std::string_view label, LogicalSize size) {
         if (auto found = geometry_.find(label); found != geometry_.end()) {
             auto& geometry = found->second;
             geometry.inner_size = size;
-            geometry.outer_size = {static_cast<std::uint32_t>(size.width * geometry.scale),
-                                   static_cast<std::uint32_t>(size.height * geometry.scale)};
+            geometry.outer_size = physical_size_of(size, static_cast<int>(geometry.scale));
             auto& pending = pending_[std::string(label)];
             pending.inner_size = size;
             pending.until = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -21,6 +21,7 @@ namespace corvantis::shell::gtk {
 
 struct NativeWindow;
 class PointerQuery;
+class SystemQuitSignals;
 
 // The copy of a window's geometry that any thread may read; the main thread keeps it current.
 struct WindowGeometry {
@@ -50,7 +51,7 @@ public:
     // --- the application's side [main thread] ---
     Status create_windows();
     void run_setup();  // stops the program when the step fails
-    int run_loop();
+    int run_loop();    // the system's quit ends it too
     void stop_runtime();
 
     // --- windows ---
@@ -121,6 +122,7 @@ private:
     void event_operation(NativeWindow& window, std::string_view operation,
                          const nlohmann::json& arguments, Reply reply);
     void deliver(std::optional<std::string> label, std::string event, std::string payload);
+    void system_quit();
 
     config::AppContext context_;
     Handlers handlers_;
@@ -147,9 +149,11 @@ private:
     DisplayGeometry displays_;
 
     std::unique_ptr<PointerQuery> pointer_;
+    std::unique_ptr<SystemQuitSignals> quit_signals_;
     std::map<std::string, TraySpec, std::less<>> trays_;
     int exit_code_ = 0;
     bool loop_running_ = false;
+    bool setup_done_ = false;
 };
 
 }  // namespace corvantis::shell::gtk

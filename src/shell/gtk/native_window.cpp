@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/gtk/handles.hpp"
+#include "shell/gtk/window_placement.hpp"
 
 namespace corvantis::shell::gtk {
 namespace {
@@ -189,6 +190,12 @@ std::unique_ptr<NativeWindow> create_native_window(GtkShell& shell,
     g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), native.get());
 
     native->last_inner_size = {config.inner_size.width, config.inner_size.height};
+    const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+    if (config.position) {
+        native->placed_outer = {logical(config.position->x) * scale,
+                                logical(config.position->y) * scale};
+    }
+    native->placed_outer_size = physical_size_of(native->last_inner_size, scale);
     if (config.visible) {
         if (config.focus) {
             gtk_window_present(window);
@@ -212,7 +219,10 @@ void refresh_geometry(NativeWindow& native) {
     gtk_window_get_size(native.window, &width, &height);
     geometry.inner_size = {static_cast<double>(width), static_cast<double>(height)};
     geometry.visible = gtk_widget_get_visible(widget);
-    if (GdkWindow* gdk_window = gtk_widget_get_window(widget)) {
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    // Until the X server has mapped the window (and after it unmapped it) the frame extents
+    // are the bare window's, typically at the screen's corner: the last placement holds.
+    if (gdk_window && gdk_window_is_visible(gdk_window)) {
         int x = 0, y = 0;
         gdk_window_get_origin(gdk_window, &x, &y);
         geometry.inner = {x * scale, y * scale};
@@ -221,6 +231,14 @@ void refresh_geometry(NativeWindow& native) {
         geometry.outer = {frame.x * scale, frame.y * scale};
         geometry.outer_size = {static_cast<std::uint32_t>(std::max(0, frame.width * scale)),
                                static_cast<std::uint32_t>(std::max(0, frame.height * scale))};
+        native.placed_outer = geometry.outer;
+        native.placed_outer_size = geometry.outer_size;
+    } else {
+        geometry.inner = native.placed_outer;
+        geometry.outer = native.placed_outer;
+        geometry.outer_size = native.placed_outer_size;
+    }
+    if (gdk_window) {
         auto state = gdk_window_get_state(gdk_window);
         geometry.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
         geometry.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
@@ -229,9 +247,6 @@ void refresh_geometry(NativeWindow& native) {
                 gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window)) {
             geometry.monitor = describe_monitor(monitor);
         }
-    } else {
-        geometry.outer_size = {static_cast<std::uint32_t>(width * scale),
-                               static_cast<std::uint32_t>(height * scale)};
     }
     native.shell.store_geometry(native.label(), geometry);
 }
@@ -254,13 +269,18 @@ DisplayGeometry read_displays() {
 
 void resize_window(NativeWindow& native, LogicalSize size) {
     apply_size_hints(native, size);
-    gtk_window_resize(native.window, std::max(1, logical(size.width)),
-                      std::max(1, logical(size.height)));
+    gtk_window_resize(native.window, whole_logical_pixels(size.width),
+                      whole_logical_pixels(size.height));
+    native.placed_outer_size =
+        physical_size_of(size, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
+    refresh_geometry(native);
 }
 
 void move_window(NativeWindow& native, PhysicalPosition outer) {
     int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
     gtk_window_move(native.window, outer.x / scale, outer.y / scale);
+    native.placed_outer = {outer.x / scale * scale, outer.y / scale * scale};
+    refresh_geometry(native);
 }
 
 void set_click_through(NativeWindow& native, bool ignore) {

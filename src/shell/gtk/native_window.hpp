@@ -31,6 +31,11 @@ struct NativeWindow {
     EventSubscriptions subscriptions;
     std::unique_ptr<GdkEvent, GdkEventRelease> last_press;  // for start_dragging
     LogicalSize last_inner_size;
+    // Where the window was last put, in physical pixels: by the configuration or a request,
+    // or as last seen on screen. Answered while the window is not mapped, when the window
+    // system reports no place of its own.
+    PhysicalPosition placed_outer;
+    PhysicalSize placed_outer_size;
     bool last_minimized = false;
     bool last_maximized = false;
     bool page_requested = false;

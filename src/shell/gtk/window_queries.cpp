@@ -2,6 +2,7 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/pointer_query.hpp"
+#include "shell/gtk/window_placement.hpp"
 
 namespace corvantis::shell::gtk {
 
@@ -75,12 +76,13 @@ void GtkShell::store_geometry(const std::string& label, const WindowGeometry& ge
         pending_.erase(pending);
         return;
     }
-    if (wanted.inner_size && *wanted.inner_size == geometry.inner_size) {
+    // The window reports whole pixels of the request.
+    if (wanted.inner_size &&
+        physical_size_of(*wanted.inner_size, 1) == physical_size_of(geometry.inner_size, 1)) {
         wanted.inner_size.reset();
     } else if (wanted.inner_size) {
         stored.inner_size = *wanted.inner_size;
-        stored.outer_size = {static_cast<std::uint32_t>(wanted.inner_size->width * stored.scale),
-                             static_cast<std::uint32_t>(wanted.inner_size->height * stored.scale)};
+        stored.outer_size = physical_size_of(*wanted.inner_size, static_cast<int>(stored.scale));
     }
     if (wanted.outer && *wanted.outer == geometry.outer) {
         wanted.outer.reset();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,13 @@ TEST_F(PreferencesFileTest, LoadTable) {
     three_from_array.showStats = false;
     Preferences only_toggle;
     only_toggle.hotkeys.toggle = "Ctrl+Alt+T";
+    // Every field away from its default, so each element of the array form is seen to count.
+    const std::string fifteen =
+        R"([0.7,1.2,false,false,false,false,false,false,false,)"
+        R"(["Ctrl+Alt+1","Ctrl+Alt+2","Ctrl+Alt+3"],true,"quit",103,450,"ALL")";
+    Preferences all_fifteen{0.7,   1.2,    false, false, false,
+                            false, false,  false, false, {"Ctrl+Alt+1", "Ctrl+Alt+2", "Ctrl+Alt+3"},
+                            true,  "quit", 103,   450,   "ALL"};
 
     const struct {
         const char* name;
@@ -97,6 +105,17 @@ TEST_F(PreferencesFileTest, LoadTable) {
         {"position of three elements", R"({"position":[1,2,3]})", {}, {}, true},
         {"position holding a real", R"({"position":[1.5,2]})", {}, {}, true},
         {"position beyond 32 bits", R"({"position":[2147483648,0]})", {}, {}, true},
+        {"position below the signed 32-bit minimum",
+         R"({"position":[0,-2147483649]})",
+         {},
+         {},
+         true},
+        {"position at the signed 32-bit limits",
+         R"({"position":[-2147483648,2147483647]})",
+         {},
+         SavedPosition{std::numeric_limits<std::int32_t>::min(),
+                       std::numeric_limits<std::int32_t>::max()},
+         false},
         {"negative position", R"({"position":[-1920,-5]})", {}, SavedPosition{-1920, -5}, false},
         {"null position", R"({"position":null})", {}, {}, false},
         {"championId written as a real", R"({"preferences":{"championId":222.0}})", {}, {}, true},
@@ -107,11 +126,12 @@ TEST_F(PreferencesFileTest, LoadTable) {
          three_from_array,
          {},
          false},
-        {"preferences array of sixteen",
-         R"({"preferences":[0.94,1.0,true,true,true,true,true,true,true,null,false,"ask",222,420,"BOTTOM",1]})",
+        {"preferences array of fifteen",
+         R"({"preferences":)" + fifteen + "]}",
+         all_fifteen,
          {},
-         {},
-         true},
+         false},
+        {"preferences array of sixteen", R"({"preferences":)" + fifteen + ",1]}", {}, {}, true},
         {"stored as an array", R"([{"opacity":0.8},[3,4]])", opacity_08, SavedPosition{3, 4},
          false},
         {"stored array of three", R"([{},null,1])", {}, {}, true},

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -174,6 +175,48 @@ TEST_F(SetupTest, SavedPositionIsRestoredOnlyWhenItFits) {
         ASSERT_TRUE(setup_companion(harness.shell)) << c.name;
         EXPECT_EQ(harness.shell.window("overlay").outer, c.expected) << c.name;
     }
+}
+
+TEST_F(SetupTest, StepsReachTheShellInOrder) {
+    // A saved position that fits, so the outer size, the monitors and the move are asked too.
+    put(R"({"preferences":{"scale":1.3},"position":[100,200]})");
+    std::vector<bool> companion_at_shortcut;
+    shell_.observe_calls([&](const testing::FakeCall& call) {
+        if (call.op == "register_shortcut") {
+            companion_at_shortcut.push_back(shell_.find_managed_state<Companion>() != nullptr);
+        }
+    });
+    ASSERT_TRUE(setup_companion(shell_));
+    shell_.observe_calls(nullptr);
+
+    const std::set<std::string> watched = {
+        "set_ignore_cursor_events", "set_size",     "outer_size",
+        "available_monitors",       "set_position", "register_shortcut"};
+    std::vector<testing::FakeCall> seen;
+    for (auto call : shell_.calls()) {
+        if (watched.contains(call.op)) {
+            call.detail.clear();
+            if (call.op == "register_shortcut") {
+                // The three share their modifiers; the key tells them apart.
+                call.target = call.target.substr(call.target.rfind('+') + 1);
+            }
+            seen.push_back(std::move(call));
+        }
+    }
+    const std::vector<testing::FakeCall> expected = {
+        {"set_ignore_cursor_events", "overlay", ""},
+        {"set_size", "overlay", ""},
+        {"outer_size", "overlay", ""},
+        {"available_monitors", "overlay", ""},
+        {"set_position", "overlay", ""},
+        {"register_shortcut", "O", ""},
+        {"register_shortcut", "E", ""},
+        {"register_shortcut", "A", ""},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(companion_at_shortcut, (std::vector<bool>{true, true, true}))
+        << "Companion is registered before the shortcuts";
+    EXPECT_EQ(shell_.window("overlay").outer, (shell::PhysicalPosition{100, 200}));
 }
 
 TEST_F(SetupTest, OverlayIsSizedByTheScale) {

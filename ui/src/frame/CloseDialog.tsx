@@ -17,6 +17,12 @@ export function CloseDialog({ dialog }: { dialog: CloseDialogState }) {
     }
   }, [open]);
 
+  // "close" arrives as a task of its own after the dialog closed; by then a new "confirm-close"
+  // may have opened it again, and that late event must not shut the new one.
+  const closed = () => {
+    if (!ref.current?.open) dismiss();
+  };
+
   return (
     // Escape fires "cancel" and then "close"; both end in the same closed state.
     <dialog
@@ -24,7 +30,7 @@ export function CloseDialog({ dialog }: { dialog: CloseDialogState }) {
       className="close-dialog"
       aria-labelledby="close-dialog-heading"
       tabIndex={-1}
-      onClose={dismiss}
+      onClose={closed}
       onCancel={dismiss}
     >
       <button type="button" className="close-dialog-dismiss" aria-label="Cancel closing" onClick={dismiss}>

@@ -47,7 +47,7 @@ export function Sidebar({ tab, onTab, state, inside }: Props) {
           <span className="connection-text">{inside ? connectionLabel(state) : "Browser preview"}</span>
         </div>
         <div className="updates-control">
-          <span className="updates-version">{APP_VERSION}</span>
+          <span className="updates-version">v{APP_VERSION}</span>
         </div>
       </div>
     </aside>

@@ -62,8 +62,28 @@ describe("page check of the snapshot", () => {
     expect(checkSnapshot(make())).toBeUndefined();
   });
 
-  it("holds the page defaults", () => {
+  // The fifteen defaults of the preferences record, written out as the core's defaults are.
+  const CORE_DEFAULTS: [string, unknown][] = [
+    ["opacity", 0.94],
+    ["scale", 1.0],
+    ["showStats", true],
+    ["showBuild", true],
+    ["showLogo", true],
+    ["autoShow", true],
+    ["autoRunes", true],
+    ["autoSpells", true],
+    ["followChampion", true],
+    ["hotkeys", { toggle: "Ctrl+Shift+O", edit: "Ctrl+Shift+E", augments: "Ctrl+Shift+A" }],
+    ["minimizeToTray", false],
+    ["closeBehavior", "ask"],
+    ["championId", 222],
+    ["queueId", 420],
+    ["position", "BOTTOM"],
+  ];
+
+  it("holds the page defaults: the core's fifteen, key for key and in the core's order", () => {
+    expect(Object.entries(defaultPreferences())).toEqual(CORE_DEFAULTS);
     expect(initialState().preferences).toEqual(defaultPreferences());
-    expect(defaultPreferences()).toMatchObject({ opacity: 0.94, scale: 1, championId: 222, queueId: 420, position: "BOTTOM" });
+    expect(checkSnapshot({ ...initialState(), preferences: Object.fromEntries(CORE_DEFAULTS) })).toBeDefined();
   });
 });
