@@ -29,7 +29,12 @@ Status build_tray(shell::Shell& shell) {
     if (auto guard = companion_of(shell).lock()) {
         wanted = tray_wanted((*guard)->preferences);
     }
-    return shell.set_tray_visible(tray_id, wanted);
+    // Many desktops have no tray host: an icon that cannot be shown stays hidden and the start
+    // goes on, and the close and minimize paths check again whether it can be shown.
+    if (auto applied = shell.set_tray_visible(tray_id, wanted); !applied && !wanted) {
+        return applied;
+    }
+    return {};
 }
 
 void handle_tray_click(shell::Shell& shell, shell::TrayClick click) {
