@@ -169,6 +169,10 @@ Result<bool> FakeShell::is_minimized(std::string_view label) const {
     FAKE_QUERY("is_minimized", label, minimized);
 }
 
+Result<bool> FakeShell::is_visible(std::string_view label) const {
+    FAKE_QUERY("is_visible", label, visible);
+}
+
 Result<std::optional<shell::Monitor>> FakeShell::current_monitor(std::string_view label) const {
     FAKE_QUERY("current_monitor", label, current_monitor);
 }

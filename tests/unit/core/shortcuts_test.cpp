@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/state_commands.hpp"
 #include "support/fake_shell.hpp"
 
 namespace corvantis::core {
@@ -130,6 +133,62 @@ TEST(ShortcutAction, FindsTheActionOfAPressOutsideRecording) {
         }
         EXPECT_EQ(shortcut_action(shell, companion, c.shortcut, c.state), c.action) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace corvantis::core
+
+namespace corvantis::core {
+namespace {
+
+class HandleShortcutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        companion_ = &shell_.register_state(std::make_shared<Companion>());
+        register_stored_shortcuts(shell_, *companion_);
+    }
+
+    void press(const std::string& text,
+               shell::ShortcutState state = shell::ShortcutState::pressed) {
+        handle_shortcut(shell_, *shell_.parse_shortcut(text), state);
+    }
+
+    bool overlay_shown() const { return shell_.window("overlay").visible; }
+
+    testing::FakeShell shell_;
+    Companion* companion_ = nullptr;
+};
+
+TEST_F(HandleShortcutTest, ToggleShowsThenHidesAndAReleaseDoesNothing) {
+    press("Ctrl+Shift+O");
+    EXPECT_TRUE(overlay_shown());
+    EXPECT_TRUE((*companion_->lock())->visible);
+    press("Ctrl+Shift+O", shell::ShortcutState::released);
+    EXPECT_TRUE(overlay_shown());
+    press("Shift+Ctrl+O");
+    EXPECT_FALSE(overlay_shown());
+    EXPECT_EQ(shell_.emissions_of("companion-state").size(), 2u);
+}
+
+TEST_F(HandleShortcutTest, NothingActsWhileRecording) {
+    ASSERT_TRUE(set_recording_shortcut(*companion_, true));
+    press("Ctrl+Shift+O");
+    EXPECT_FALSE(overlay_shown());
+    ASSERT_TRUE(set_recording_shortcut(*companion_, false));
+    press("Ctrl+Shift+O");
+    EXPECT_TRUE(overlay_shown());
+}
+
+TEST_F(HandleShortcutTest, ABrokenLockIgnoresTheEvent) {
+    try {
+        auto guard = companion_->lock();
+        throw std::runtime_error("holder failed");
+    } catch (const std::runtime_error&) {
+    }
+    shell_.clear_records();
+    press("Ctrl+Shift+O");
+    EXPECT_FALSE(overlay_shown());
+    EXPECT_TRUE(shell_.calls_of("show").empty());
 }
 
 }  // namespace
