@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Kind = shell::WindowEvent::Kind;
 
+void break_lock(Companion& companion) {
+    try {
+        auto guard = companion.lock();
+        throw std::runtime_error("holder failed");
+    } catch (const std::runtime_error&) {
+    }
+}
+
 // A started program over the fake shell: Companion registered, the tray built.
 class CloseTest : public ::testing::Test {
 protected:
@@ -33,14 +41,6 @@ protected:
         auto guard = companion_->lock();
         (*guard)->preferences.closeBehavior = close;
         (*guard)->preferences.minimizeToTray = minimize_to_tray;
-    }
-
-    void break_lock() {
-        try {
-            auto guard = companion_->lock();
-            throw std::runtime_error("holder failed");
-        } catch (const std::runtime_error&) {
-        }
     }
 
     shell::WindowEvent send(const std::string& window, Kind kind) {
@@ -87,11 +87,7 @@ TEST_F(CloseTest, ClosingTheMainWindowByBehaviour) {
             shell.fail("set_tray_visible", "companion");
         }
         if (c.broken) {
-            try {
-                auto guard = companion.lock();
-                throw std::runtime_error("holder failed");
-            } catch (const std::runtime_error&) {
-            }
+            break_lock(companion);
         }
         shell::WindowEvent event{"main", Kind::close_requested, false};
         handle_window_event(shell, event);
@@ -248,11 +244,7 @@ TEST_F(CloseTest, CloseCompanionTable) {
             shell.fail(c.failing_op);
         }
         if (c.broken) {
-            try {
-                auto guard = companion.lock();
-                throw std::runtime_error("holder failed");
-            } catch (const std::runtime_error&) {
-            }
+            break_lock(companion);
         }
         testing::RecordedReply reply;
         auto invocation = testing::make_invocation("close_companion", c.arguments, reply);
@@ -294,7 +286,7 @@ TEST_F(CloseTest, TheTrayOverlayItemTogglesTheOverlay) {
     EXPECT_FALSE(shell_.window("overlay").visible);
     shell_.choose_tray_item("companion", "unknown");
     EXPECT_FALSE(shell_.window("overlay").visible);
-    break_lock();
+    break_lock(*companion_);
     shell_.choose_tray_item("companion", "overlay");
     EXPECT_FALSE(shell_.window("overlay").visible);
 }

@@ -19,6 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+template <class Edit>
+Patch patch_of(Edit edit) {
+    Patch patch;
+    edit(patch);
+    return patch;
+}
+
 class SetPreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,11 +102,6 @@ TEST_F(SetPreferencesTest, PinGivenOrNot) {
 }
 
 TEST_F(SetPreferencesTest, AugmentChoicesGoOnlyWhenChampionOrQueueChange) {
-    const auto patch_of = [](auto edit) {
-        Patch p;
-        edit(p);
-        return p;
-    };
     const struct {
         const char* name;
         Patch patch;
@@ -154,11 +156,6 @@ TEST_F(SetPreferencesTest, ScaleSizesTheOverlayByEditMode) {
 }
 
 TEST_F(SetPreferencesTest, RefusedPatchesChangeNothing) {
-    const auto patch_of = [](auto edit) {
-        Patch p;
-        edit(p);
-        return p;
-    };
     const struct {
         const char* name;
         Patch patch;
