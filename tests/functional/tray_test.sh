@@ -2,7 +2,8 @@
 # StatusNotifierWatcher standing in for the desktop's panel: without a watcher the "tray" close
 # behaviour asks instead of hiding the window; a watcher that appears later gets the icon;
 # Activate brings the main window back; the menu holds the three items; a watcher that goes
-# away while the window is hidden brings it back; the menu's quit ends the program with 0.
+# away while the window is hidden brings it back; the menu's quit ends the program with 0; a
+# watcher already running at start gets the icon at once.
 source "$(dirname "$0")/lib.sh"
 
 bus_pid=
@@ -96,4 +97,15 @@ call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Quit Corvantis')" cl
 wait_for_exit 30
 [ "$exit_code" -eq 0 ] || fail "the menu's quit ended the program with $exit_code"
 echo "ok: the menu's quit ends the program with 0"
+
+# A watcher already there at start gets the icon at once.
+start_program
+wait_for_windows
+wait_until 20 registered_at_least 3 || fail "the icon did not register with a running watcher"
+python3 "$here/close_window.py" "$main"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Quit Corvantis')" clicked '<0>' 0 >/dev/null || true
+wait_for_exit 30
+[ "$exit_code" -eq 0 ] || fail "the second run ended with $exit_code"
+echo "ok: a watcher started before the program gets the icon"
 echo "tray test passed"

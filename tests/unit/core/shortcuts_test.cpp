@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/overlay_control.hpp"
 #include "core/state_commands.hpp"
 #include "support/fake_shell.hpp"
 
@@ -189,6 +190,76 @@ TEST_F(HandleShortcutTest, ABrokenLockIgnoresTheEvent) {
     press("Ctrl+Shift+O");
     EXPECT_FALSE(overlay_shown());
     EXPECT_TRUE(shell_.calls_of("show").empty());
+}
+
+}  // namespace
+}  // namespace corvantis::core
+
+namespace corvantis::core {
+namespace {
+
+// What one press did: the shell calls and the state after it.
+struct Outcome {
+    std::vector<testing::FakeCall> calls;
+    bool visible = false;
+    bool editing = false;
+};
+
+template <class Act>
+Outcome run_on_a_fresh_program(Act act) {
+    testing::FakeShell shell;
+    auto& companion = shell.register_state(std::make_shared<Companion>());
+    {
+        auto guard = companion.lock();
+        // Where the augment comparison may open.
+        (*guard)->preferences.queueId = 2400;
+        (*guard)->preferences.followChampion = false;
+    }
+    register_stored_shortcuts(shell, companion);
+    shell.clear_records();
+    act(shell, companion);
+    Outcome outcome;
+    // Reading the texts is not the action.
+    for (auto& call : shell.calls()) {
+        if (call.op != "parse_shortcut") {
+            outcome.calls.push_back(std::move(call));
+        }
+    }
+    auto guard = companion.lock();
+    outcome.visible = (*guard)->visible;
+    outcome.editing = (*guard)->editing;
+    return outcome;
+}
+
+TEST(ShortcutActions, EditAndAugmentsRunTheirOverlayOperations) {
+    const auto pressing = [](const char* text) {
+        return run_on_a_fresh_program([text](shell::Shell& shell, Companion&) {
+            handle_shortcut(shell, *shell.parse_shortcut(text), shell::ShortcutState::pressed);
+        });
+    };
+    const auto edit = pressing("Ctrl+Shift+E");
+    const auto edit_directly =
+        run_on_a_fresh_program([](shell::Shell& shell, Companion& companion) {
+            (void)toggle_overlay_edit(shell, companion);
+        });
+    EXPECT_EQ(edit.calls, edit_directly.calls);
+    EXPECT_EQ(edit.editing, edit_directly.editing);
+    EXPECT_EQ(edit.visible, edit_directly.visible);
+
+    const auto augments = pressing("Ctrl+Shift+A");
+    const auto augments_directly =
+        run_on_a_fresh_program([](shell::Shell& shell, Companion& companion) {
+            (void)open_augment_comparison(shell, companion);
+        });
+    EXPECT_EQ(augments.calls, augments_directly.calls);
+    EXPECT_EQ(augments.editing, augments_directly.editing);
+    EXPECT_EQ(augments.visible, augments_directly.visible);
+
+    // Neither is the toggle action.
+    const auto toggle = pressing("Ctrl+Shift+O");
+    EXPECT_TRUE(toggle.visible);
+    EXPECT_NE(edit.calls, toggle.calls);
+    EXPECT_NE(augments.calls, toggle.calls);
 }
 
 }  // namespace
