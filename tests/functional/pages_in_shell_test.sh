@@ -1,7 +1,7 @@
 # The real program's pages inside the shell: both pages boot as shell pages (not the browser
 # preview), the shown state comes from get_state, "companion-state" snapshots reach both pages
 # in order with rising revisions, refused calls send none, and the preferences file is left
-# alone at start and written when a window-manager close of the main window quits with 0.
+# alone at start and written when quitting from the close dialog ends the program with 0.
 source "$(dirname "$0")/lib.sh"
 
 # With the close behaviour "ask", closing the main window opens the page's close dialog; its
