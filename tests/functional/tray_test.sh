@@ -81,6 +81,14 @@ call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Show / hide overlay'
 wait_until 20 is_viewable "$overlay" || fail "the menu's overlay item did not show the overlay"
 echo "ok: the menu has the three items and the overlay item works"
 
+# A host that asks the program to open the menu itself (a right click): the same three items.
+call_item /StatusNotifierItem org.kde.StatusNotifierItem.ContextMenu 1700 900 >/dev/null
+sleep 1
+xdotool key Down Down Return
+wait_until 20 is_unmapped "$overlay" || fail "the program's own menu did not hide the overlay"
+kill -0 "$app_pid" || fail "the program ended on its own menu"
+echo "ok: a right click opens the program's own menu"
+
 mkdir -p "$artifacts"
 import -window root "$artifacts/tray-overlay.png" || echo "note: no screenshot taken"
 

@@ -201,26 +201,29 @@ struct StatusNotifierItem::Impl {
         return g_variant_new_string("");  // the icon, overlay and attention names
     }
 
-    void method(const char* name, GDBusMethodInvocation* invocation) {
+    void method(const char* name, GVariant* parameters, GDBusMethodInvocation* invocation) {
         const std::string_view called = name;
+        gint32 x = 0, y = 0;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ii)")))
+            g_variant_get(parameters, "(ii)", &x, &y);
         // Answered first: the handlers may quit the program.
         g_dbus_method_invocation_return_value(invocation, nullptr);
         if (called == "Activate") {
             if (spec.menu_on_left_click) {
-                menu->pop_up();
+                menu->pop_up(x, y);
             } else if (spec.on_click) {
                 spec.on_click(TrayClick::left_release);
             }
         } else if (called == "ContextMenu") {
             if (spec.on_click)
                 spec.on_click(TrayClick::right_release);
-            menu->pop_up();
+            menu->pop_up(x, y);
         }
     }
 
     static void on_method(GDBusConnection*, const char*, const char*, const char*, const char* name,
-                          GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
-        static_cast<Impl*>(data)->method(name, invocation);
+                          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+        static_cast<Impl*>(data)->method(name, parameters, invocation);
     }
 
     static GVariant* on_property(GDBusConnection*, const char*, const char*, const char*,

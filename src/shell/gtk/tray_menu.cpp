@@ -71,8 +71,21 @@ TrayMenu::~TrayMenu() {
     g_object_unref(impl_->menu);
 }
 
-void TrayMenu::pop_up() {
-    gtk_menu_popup_at_pointer(GTK_MENU(impl_->menu), nullptr);
+void TrayMenu::pop_up(int x, int y) {
+    // The host's request carries no event of ours, so the menu gets a made-up click at the
+    // place the host names, on the root window.
+    GdkWindow* root = gdk_get_default_root_window();
+    std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> trigger(gdk_event_new(GDK_BUTTON_RELEASE),
+                                                                 &gdk_event_free);
+    trigger->button.window = GDK_WINDOW(g_object_ref(root));
+    trigger->button.send_event = TRUE;
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.x = trigger->button.x_root = x;
+    trigger->button.y = trigger->button.y_root = y;
+    trigger->button.button = 3;
+    if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(root)))
+        gdk_event_set_device(trigger.get(), gdk_seat_get_pointer(seat));
+    gtk_menu_popup_at_pointer(GTK_MENU(impl_->menu), trigger.get());
 }
 
 }  // namespace corvantis::shell::gtk

@@ -22,8 +22,8 @@ public:
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
 
-    // Opens the program's own copy at the pointer.
-    void pop_up();
+    // Opens the program's own copy at (x, y) on the desktop.
+    void pop_up(int x, int y);
 
 private:
     struct Impl;
