@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/overlay_control.hpp"
 #include "core/overlay_window.hpp"
 #include "core/preference_rules.hpp"
 #include "core/preferences_file.hpp"

@@ -4,7 +4,6 @@
 // overlay's size and the shortcut registrations, stored, and only then made current.
 
 #include <optional>
-#include <string_view>
 
 #include "core/companion_state.hpp"
 #include "core/preferences.hpp"
@@ -12,8 +11,6 @@
 #include "support/result.hpp"
 
 namespace corvantis::core {
-
-inline constexpr std::string_view sentence_resize_failed = "Could not resize overlay";
 
 // The current preferences with every field the patch gives replaced (hotkeys as a whole).
 Preferences apply_patch(const Preferences& current, const Patch& patch);
