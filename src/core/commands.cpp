@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/close_behaviour.hpp"
 #include "core/command_arguments.hpp"
 #include "core/companion_state.hpp"
 #include "core/loadout_commands.hpp"
 #include "core/overlay_control.hpp"
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
+#include "core/set_preferences.hpp"
 #include "core/state_commands.hpp"
 #include "core/update_commands.hpp"
 #include "support/runtime.hpp"
@@ -87,12 +89,12 @@ void run_set_preferences(Shell& shell, Invocation& invocation) {
     TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
     TAKE(patch, command_argument<Patch>(invocation, "patch"));
     TAKE(pin, optional_command_argument<bool>(invocation, "pinReference"));
-    not_available(invocation);
+    answer(invocation, set_preferences(shell, **companion, *patch, *pin));
 }
 
 // close_companion and set_overlay_regions take their own inputs from the whole invocation.
-void run_close_companion(Shell&, Invocation& invocation) {
-    not_available(invocation);
+void run_close_companion(Shell& shell, Invocation& invocation) {
+    close_companion(shell, invocation);
 }
 
 void run_set_overlay_regions(Shell& shell, Invocation& invocation) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/overlay_control.hpp"
 #include "core/preference_rules.hpp"
 
 namespace corvantis::core {
@@ -50,8 +51,34 @@ std::optional<ShortcutAction> shortcut_action(const shell::Shell& shell, Compani
     return std::nullopt;
 }
 
-void handle_shortcut(shell::Shell&, const shell::Shortcut&, shell::ShortcutState) {
-    // The overlay actions behind the three shortcuts are not wired up yet; events are ignored.
+Status toggle_overlay_visibility(shell::Shell& shell, Companion& companion) {
+    bool wanted = false;
+    if (auto guard = companion.lock()) {
+        wanted = !(*guard)->visible;
+    }
+    // With a broken lock the call below refuses as well, so nothing changes.
+    return set_overlay_visibility(shell, companion, wanted);
+}
+
+void handle_shortcut(shell::Shell& shell, const shell::Shortcut& shortcut,
+                     shell::ShortcutState state) {
+    auto& companion = companion_of(shell);
+    const auto action = shortcut_action(shell, companion, shortcut, state);
+    if (!action) {
+        return;
+    }
+    // The actions' sentences are dropped: a shortcut has nowhere to show them.
+    switch (*action) {
+        case ShortcutAction::toggle:
+            (void)toggle_overlay_visibility(shell, companion);
+            break;
+        case ShortcutAction::edit:
+            (void)toggle_overlay_edit(shell, companion);
+            break;
+        case ShortcutAction::augments:
+            (void)open_augment_comparison(shell, companion);
+            break;
+    }
 }
 
 void register_stored_shortcuts(shell::Shell& shell, Companion& companion) {

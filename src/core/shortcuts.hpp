@@ -19,6 +19,10 @@ std::optional<ShortcutAction> shortcut_action(const shell::Shell& shell, Compani
                                               const shell::Shortcut& shortcut,
                                               shell::ShortcutState state);
 
+// Shows the overlay when it is hidden and hides it when it is shown: the toggle shortcut and
+// the tray's overlay item. The lock is taken twice, to read and then to change.
+Status toggle_overlay_visibility(shell::Shell& shell, Companion& companion);
+
 // The one handler of every shortcut event.
 void handle_shortcut(shell::Shell& shell, const shell::Shortcut& shortcut,
                      shell::ShortcutState state);

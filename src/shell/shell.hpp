@@ -111,6 +111,8 @@ struct TraySpec {
     bool menu_on_left_click = false;
     std::function<void(std::string_view item_id)> on_menu;
     std::function<void(TrayClick)> on_click;
+    // The shown icon can no longer be shown: the desktop's tray host went away.
+    std::function<void()> on_lost;
 };
 
 // What the update facility found: a newer version and how to fetch and verify it.
@@ -173,6 +175,8 @@ public:
     virtual Result<PhysicalSize> outer_size(std::string_view label) const = 0;
     virtual Result<double> scale_factor(std::string_view label) const = 0;
     virtual Result<bool> is_minimized(std::string_view label) const = 0;
+    // Whether the window is shown (a minimized window counts as shown).
+    virtual Result<bool> is_visible(std::string_view label) const = 0;
     // None when the window is on no monitor.
     virtual Result<std::optional<Monitor>> current_monitor(std::string_view label) const = 0;
     virtual Result<std::optional<Monitor>> primary_monitor(std::string_view label) const = 0;
@@ -186,6 +190,8 @@ public:
     // --- tray [main thread] ---
     virtual Status create_tray(TraySpec spec) = 0;
     virtual bool has_tray(std::string_view id) const = 0;
+    // Showing fails while the desktop has no tray host; the wish is kept, and a host that
+    // appears later gets the icon.
     virtual Status set_tray_visible(std::string_view id, bool visible) = 0;
     virtual std::optional<Icon> default_window_icon() const = 0;
 

@@ -1,73 +1,31 @@
 #include "shell/shortcut.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
 #include <optional>
 
 namespace corvantis::shell {
 namespace {
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::optional<Modifier> modifier_named(std::string_view name) {
-    struct Spelling {
-        std::string_view text;
-        Modifier modifier;
-    };
-    static constexpr std::array spellings{
-        Spelling{"Ctrl", modifier_control}, Spelling{"Control", modifier_control},
-        Spelling{"Alt", modifier_alt},      Spelling{"Shift", modifier_shift},
-        Spelling{"Super", modifier_super},
-    };
-    for (const auto& spelling : spellings) {
-        if (equals_ignoring_case(name, spelling.text))
-            return spelling.modifier;
-    }
+    if (name == "Ctrl")
+        return modifier_control;
+    if (name == "Alt")
+        return modifier_alt;
+    if (name == "Shift")
+        return modifier_shift;
     return std::nullopt;
 }
 
-// The canonical name of a key, or none for a key the facility does not know.
-std::optional<std::string> key_named(std::string_view name) {
-    if (name.size() == 1) {
-        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            return std::string(1, c);
-        return std::nullopt;
+bool key_known(std::string_view name) {
+    if (name.size() == 1)
+        return (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9');
+    static constexpr std::array<std::string_view, 12> function_keys{
+        "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    for (auto key : function_keys) {
+        if (name == key)
+            return true;
     }
-    if ((name[0] == 'F' || name[0] == 'f') && name.size() <= 3 && name[1] != '0') {
-        unsigned number = 0;
-        auto digits = name.substr(1);
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error == std::errc{} && end == digits.data() + digits.size() && number >= 1 &&
-            number <= 24) {
-            return "F" + std::to_string(number);
-        }
-        return std::nullopt;
-    }
-    static constexpr std::array<std::string_view, 15> named{
-        "Space", "Enter",  "Tab",      "Escape", "Backspace", "Delete", "Insert", "Home",
-        "End",   "PageUp", "PageDown", "Up",     "Down",      "Left",   "Right"};
-    for (auto known : named) {
-        if (equals_ignoring_case(name, known))
-            return std::string(known);
-    }
-    return std::nullopt;
+    return false;
 }
 
 // FNV-1a over the modifier bits and the key name: equal shortcuts get equal ids.
@@ -87,29 +45,23 @@ std::uint32_t derive_id(std::uint32_t modifiers, std::string_view key) {
 
 Result<Shortcut> parse_shortcut_text(std::string_view text) {
     Shortcut shortcut;
-    std::optional<std::string> key;
     std::size_t start = 0;
-    while (true) {
-        auto plus = text.find('+', start);
-        auto part = trim(text.substr(start, plus == std::string_view::npos ? plus : plus - start));
-        if (part.empty())
-            return fail("A shortcut part is empty");
-        if (key)
-            return fail("The key must come last in a shortcut");
-        if (auto modifier = modifier_named(part)) {
-            shortcut.modifiers |= *modifier;
-        } else if (auto named = key_named(part)) {
-            key = std::move(named);
-        } else {
-            return fail("Unknown key or modifier \"" + std::string(part) + "\"");
-        }
-        if (plus == std::string_view::npos)
-            break;
+    for (auto plus = text.find('+'); plus != std::string_view::npos; plus = text.find('+', start)) {
+        auto part = text.substr(start, plus - start);
+        auto modifier = modifier_named(part);
+        if (!modifier)
+            return fail("Unknown modifier \"" + std::string(part) + "\"");
+        // A repeated modifier is refused: the pages refuse it too, and a text one side takes
+        // and the other refuses would freeze both windows on the defaults.
+        if (shortcut.modifiers & *modifier)
+            return fail("The modifier \"" + std::string(part) + "\" is given twice");
+        shortcut.modifiers |= *modifier;
         start = plus + 1;
     }
-    if (!key)
-        return fail("A shortcut needs a key");
-    shortcut.key = std::move(*key);
+    auto key = text.substr(start);
+    if (!key_known(key))
+        return fail("Unknown key \"" + std::string(key) + "\"");
+    shortcut.key = std::string(key);
     shortcut.id = derive_id(shortcut.modifiers, shortcut.key);
     return shortcut;
 }

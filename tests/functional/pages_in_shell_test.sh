@@ -1,8 +1,17 @@
 # The real program's pages inside the shell: both pages boot as shell pages (not the browser
 # preview), the shown state comes from get_state, "companion-state" snapshots reach both pages
 # in order with rising revisions, refused calls send none, and the preferences file is left
-# alone at start and written when a window-manager close of the main window quits with 0.
+# alone at start and written when quitting from the close dialog ends the program with 0.
 source "$(dirname "$0")/lib.sh"
+
+# With the close behaviour "ask", closing the main window opens the page's close dialog; its
+# quit button ends the program.
+quit_through_close_dialog() {
+  python3 "$here/close_window.py" "$main"
+  in_page "$main_page" "until(() => Array.from(document.querySelectorAll('button'))
+    .find((b) => b.textContent.trim() === 'Quit Corvantis')).then((b) => { b.click(); return true; })" >/dev/null || true
+  wait_for_exit 30
+}
 
 prefs_dir=$XDG_CONFIG_HOME/com.corvantis.companion
 prefs_file=$prefs_dir/preferences.json
@@ -121,10 +130,9 @@ expect_page "refused calls send no snapshot" "$main_page" "
 [ ! -e "$prefs_file" ] || fail "the preferences file was written before quitting: $(cat "$prefs_file")"
 echo "ok: no preferences file is written at start"
 
-python3 "$here/close_window.py" "$main"
-wait_for_exit 30
-[ "$exit_code" -eq 0 ] || fail "closing the main window ended the program with $exit_code"
-echo "ok: closing the main window quits with 0"
+quit_through_close_dialog
+[ "$exit_code" -eq 0 ] || fail "quitting from the close dialog ended the program with $exit_code"
+echo "ok: closing the main window asks, and the dialog's quit ends the program with 0"
 [ -f "$prefs_file" ] || fail "quitting wrote no preferences file"
 file_starts_with "$prefs_file" '{"preferences":{"opacity":0.94,' || fail "preferences file: $(cat "$prefs_file")"
 [ ! -e "$prefs_dir/preferences.tmp" ] || fail "quitting left preferences.tmp behind"
@@ -143,8 +151,7 @@ expect_page "a damaged preferences file shows the settings notice" "$main_page" 
   '{"ok":[true,true]}'
 cmp -s "$prefs_file" "$work/damaged.json" || fail "the damaged preferences file changed at start: $(cat "$prefs_file")"
 echo "ok: the damaged preferences file is left alone at start"
-python3 "$here/close_window.py" "$main"
-wait_for_exit 30
+quit_through_close_dialog
 [ "$exit_code" -eq 0 ] || fail "closing the main window ended the program with $exit_code"
 file_starts_with "$prefs_file" '{"preferences":{"opacity":0.94,' || fail "preferences file: $(cat "$prefs_file")"
 echo "ok: quitting replaces the damaged preferences file"

@@ -252,6 +252,26 @@ void FakeShell::choose_tray_item(const std::string& id, const std::string& item)
     }
 }
 
+void FakeShell::lose_tray_host(const std::string& id) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto visible = tray_visibility_.find(id);
+        if (visible == tray_visibility_.end() || !visible->second) {
+            return;
+        }
+        visible->second = false;
+        for (const auto& tray : trays_) {
+            if (tray.id == id) {
+                handler = tray.on_lost;
+            }
+        }
+    }
+    if (handler) {
+        handler();
+    }
+}
+
 std::vector<std::string> FakeShell::registered_shortcuts() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;

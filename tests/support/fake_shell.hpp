@@ -117,6 +117,8 @@ public:
     // Calls the tray's handlers as the desktop would (outside the shell's lock).
     void click_tray(const std::string& id, shell::TrayClick click);
     void choose_tray_item(const std::string& id, const std::string& item);
+    // The desktop's tray host went away: the icon is no longer shown and its owner is told.
+    void lose_tray_host(const std::string& id);
     std::vector<std::string> registered_shortcuts() const;  // keys "<modifiers>+<key>"
     std::optional<int> exit_code() const;
 
@@ -136,6 +138,7 @@ public:
     Result<shell::PhysicalSize> outer_size(std::string_view label) const override;
     Result<double> scale_factor(std::string_view label) const override;
     Result<bool> is_minimized(std::string_view label) const override;
+    Result<bool> is_visible(std::string_view label) const override;
     Result<std::optional<shell::Monitor>> current_monitor(std::string_view label) const override;
     Result<std::optional<shell::Monitor>> primary_monitor(std::string_view label) const override;
     Result<std::vector<shell::Monitor>> available_monitors(std::string_view label) const override;

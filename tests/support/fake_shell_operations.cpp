@@ -16,52 +16,9 @@ std::string shortcut_key(const shell::Shortcut& shortcut) {
     return std::to_string(shortcut.modifiers) + "+" + shortcut.key;
 }
 
-// A deliberately small grammar: modifiers Ctrl/Control, Alt, Shift, Super; keys A-Z, 0-9 and
-// F1-F24 without leading zeros. Anything else is refused, as a real facility may refuse it.
+// The facility's own grammar, so tests see the texts the program accepts.
 Result<shell::Shortcut> parse_text(std::string_view text) {
-    shell::Shortcut shortcut;
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : text) {
-        if (c == '+') {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    parts.push_back(current);
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const auto& part = parts[i];
-        if (part == "Ctrl" || part == "Control") {
-            shortcut.modifiers |= shell::modifier_control;
-        } else if (part == "Alt") {
-            shortcut.modifiers |= shell::modifier_alt;
-        } else if (part == "Shift") {
-            shortcut.modifiers |= shell::modifier_shift;
-        } else if (part == "Super") {
-            shortcut.modifiers |= shell::modifier_super;
-        } else {
-            return fail("unknown modifier " + part);
-        }
-    }
-    const auto& key = parts.back();
-    bool ok = false;
-    if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9'))) {
-        ok = true;
-    } else if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && key[1] != '0') {
-        ok = key.find_first_not_of("0123456789", 1) == std::string::npos;
-        if (ok) {
-            int number = std::stoi(key.substr(1));
-            ok = number >= 1 && number <= 24;
-        }
-    }
-    if (!ok) {
-        return fail("unknown key " + key);
-    }
-    shortcut.key = key;
-    shortcut.id = static_cast<std::uint32_t>(std::hash<std::string>{}(shortcut_key(shortcut)));
-    return shortcut;
+    return shell::parse_shortcut_text(text);
 }
 
 }  // namespace
@@ -213,6 +170,10 @@ Result<double> FakeShell::scale_factor(std::string_view label) const {
 
 Result<bool> FakeShell::is_minimized(std::string_view label) const {
     FAKE_QUERY("is_minimized", label, minimized);
+}
+
+Result<bool> FakeShell::is_visible(std::string_view label) const {
+    FAKE_QUERY("is_visible", label, visible);
 }
 
 Result<std::optional<shell::Monitor>> FakeShell::current_monitor(std::string_view label) const {

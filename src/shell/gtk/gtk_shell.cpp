@@ -5,8 +5,10 @@
 
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/pointer_query.hpp"
+#include "shell/gtk/status_notifier.hpp"
 #include "shell/gtk/system_quit.hpp"
 #include "shell/gtk/window_placement.hpp"
+#include "shell/gtk/x11_shortcuts.hpp"
 #include "shell/page_message.hpp"
 #include "support/runtime.hpp"
 
@@ -160,13 +162,18 @@ Status GtkShell::window_request(std::string_view label, std::function<void(Nativ
 }
 
 Status GtkShell::show(std::string_view label) {
-    return window_request(label,
-                          [](NativeWindow& window) { gtk_widget_show(GTK_WIDGET(window.window)); });
+    return window_request(label, [this](NativeWindow& window) {
+        gtk_widget_show(GTK_WIDGET(window.window));
+        store_visibility(window.label(), true);
+    });
 }
 
 Status GtkShell::hide(std::string_view label) {
-    return window_request(label,
-                          [](NativeWindow& window) { gtk_widget_hide(GTK_WIDGET(window.window)); });
+    // Mapping and unmapping send no configure event, so the copy learns of it here.
+    return window_request(label, [this](NativeWindow& window) {
+        gtk_widget_hide(GTK_WIDGET(window.window));
+        store_visibility(window.label(), false);
+    });
 }
 
 Status GtkShell::unminimize(std::string_view label) {

@@ -22,6 +22,8 @@ namespace corvantis::shell::gtk {
 struct NativeWindow;
 class PointerQuery;
 class SystemQuitSignals;
+class StatusNotifierItem;
+class X11Shortcuts;
 
 // The copy of a window's geometry that any thread may read; the main thread keeps it current.
 struct WindowGeometry {
@@ -69,6 +71,7 @@ public:
     Result<PhysicalSize> outer_size(std::string_view label) const override;
     Result<double> scale_factor(std::string_view label) const override;
     Result<bool> is_minimized(std::string_view label) const override;
+    Result<bool> is_visible(std::string_view label) const override;
     Result<std::optional<Monitor>> current_monitor(std::string_view label) const override;
     Result<std::optional<Monitor>> primary_monitor(std::string_view label) const override;
     Result<std::vector<Monitor>> available_monitors(std::string_view label) const override;
@@ -78,7 +81,7 @@ public:
     Status emit(std::string_view event, std::string payload) override;
     Status emit_to(std::string_view label, std::string_view event, std::string payload) override;
 
-    // --- tray, shortcuts, updates: not available on this desktop yet ---
+    // --- tray, shortcuts, updates ---
     Status create_tray(TraySpec spec) override;
     bool has_tray(std::string_view id) const override;
     Status set_tray_visible(std::string_view id, bool visible) override;
@@ -109,6 +112,7 @@ public:
     void load_remaining_pages();
     void store_geometry(const std::string& label, const WindowGeometry& geometry);
     void store_displays(DisplayGeometry displays);
+    void store_visibility(const std::string& label, bool visible);
     void second_instance(std::vector<std::string> arguments, std::string working_directory);
 
 private:
@@ -123,6 +127,8 @@ private:
                          const nlohmann::json& arguments, Reply reply);
     void deliver(std::optional<std::string> label, std::string event, std::string payload);
     void system_quit();
+    // The key grabs, made on first use; none without an X11 display.
+    X11Shortcuts* key_grabs();
 
     config::AppContext context_;
     Handlers handlers_;
@@ -150,7 +156,9 @@ private:
 
     std::unique_ptr<PointerQuery> pointer_;
     std::unique_ptr<SystemQuitSignals> quit_signals_;
-    std::map<std::string, TraySpec, std::less<>> trays_;
+    std::map<std::string, std::unique_ptr<StatusNotifierItem>, std::less<>> trays_;
+    std::unique_ptr<X11Shortcuts> key_grabs_;
+    bool key_grabs_checked_ = false;
     int exit_code_ = 0;
     bool loop_running_ = false;
     bool setup_done_ = false;

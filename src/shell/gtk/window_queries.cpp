@@ -42,6 +42,10 @@ Result<bool> GtkShell::is_minimized(std::string_view label) const {
     return field_of(label, &WindowGeometry::minimized);
 }
 
+Result<bool> GtkShell::is_visible(std::string_view label) const {
+    return field_of(label, &WindowGeometry::visible);
+}
+
 Result<std::optional<Monitor>> GtkShell::current_monitor(std::string_view label) const {
     return field_of(label, &WindowGeometry::monitor);
 }
@@ -94,6 +98,12 @@ void GtkShell::store_geometry(const std::string& label, const WindowGeometry& ge
     if (!wanted.inner_size && !wanted.outer) {
         pending_.erase(pending);
     }
+}
+
+void GtkShell::store_visibility(const std::string& label, bool visible) {
+    std::lock_guard lock(geometry_mutex_);
+    if (auto found = geometry_.find(label); found != geometry_.end())
+        found->second.visible = visible;
 }
 
 void GtkShell::store_displays(DisplayGeometry displays) {

@@ -106,27 +106,5 @@ TEST_F(TrayHandlersTest, QuitWithABrokenLockExitsWithoutSaving) {
     EXPECT_FALSE(fs::exists(file()));
 }
 
-TEST(WindowEvents, ClosingTheMainWindowQuitsAndOtherEventsAreIgnored) {
-    const struct {
-        const char* window;
-        shell::WindowEvent::Kind kind;
-        bool quits;
-    } cases[] = {
-        {"main", shell::WindowEvent::Kind::close_requested, true},
-        {"main", shell::WindowEvent::Kind::resized, false},
-        {"overlay", shell::WindowEvent::Kind::close_requested, false},
-    };
-    for (const auto& c : cases) {
-        testing::FakeShell shell;
-        shell.register_state(std::make_shared<Companion>());
-        shell::WindowEvent event{c.window, c.kind, false};
-        handle_window_event(shell, event);
-        EXPECT_EQ(shell.exit_code().has_value(), c.quits) << c.window;
-        EXPECT_FALSE(event.prevent_close) << c.window;
-        EXPECT_EQ(fs::exists(*shell.roaming_data_folder() / "preferences.json"), c.quits)
-            << c.window;
-    }
-}
-
 }  // namespace
 }  // namespace corvantis::core

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/fake_shell.hpp"
@@ -31,19 +33,43 @@ TEST(ShortcutTextRules, AcceptAndRefuseTable) {
     }
 }
 
-TEST(ShortcutTextRules, FortyBytesAreAllowedFortyOneAreNot) {
-    // "Ctrl+Alt+Shift+" repeated modifiers keep every part valid.
-    std::string forty = "Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Alt+O";
+TEST(ShortcutTextRules, FortyBytesPassTheTextRulesFortyOneDoNot) {
+    testing::FakeShell shell;
+    // Only repeated modifiers make texts this long, and the facility refuses a repeat.
+    const std::string forty = "Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Alt+O";
+    const std::string forty_one = "Shift+Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Alt+O";
     ASSERT_EQ(forty.size(), 40u);
-    EXPECT_TRUE(shortcut_text_allowed(forty));
-    std::string forty_one = "Shift+" + std::string("Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Ctrl+Alt+O");
     ASSERT_EQ(forty_one.size(), 41u);
+    EXPECT_TRUE(shortcut_text_allowed(forty));
     EXPECT_FALSE(shortcut_text_allowed(forty_one));
+    auto parsed = parse_hotkeys(shell, {forty, "Alt+F11", "Alt+F12"});
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), "Invalid keyboard shortcut");
+    parsed = parse_hotkeys(shell, {forty_one, "Alt+F11", "Alt+F12"});
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), rules);
+}
+
+// The same table drives the pages' tests (ui/tests/unit/hotkey-rules.test.ts): a text one side
+// accepts and the other refuses would make the pages refuse every snapshot.
+TEST(ShortcutTextRules, AgreeWithThePagesOnTheSharedTable) {
+    testing::FakeShell shell;
+    std::ifstream file(std::string(CORVANTIS_FIXTURES_DIR) + "/shortcut-texts.json");
+    ASSERT_TRUE(file) << "the shared table is missing";
+    const auto table = nlohmann::json::parse(file);
+    ASSERT_FALSE(table.at("texts").empty());
+    for (const auto& entry : table.at("texts")) {
+        const auto text = entry.at("text").get<std::string>();
+        Preferences preferences;
+        preferences.hotkeys = {text, "Alt+F11", "Alt+F12"};
+        auto valid = validate_preferences(shell, preferences);
+        EXPECT_EQ(valid.has_value(), entry.at("accepted").get<bool>())
+            << "\"" << text << "\": " << (valid ? "accepted" : valid.error());
+    }
 }
 
 TEST(ParseHotkeys, AnswersTheFirstBrokenRuleInTextOrder) {
     testing::FakeShell shell;
-    shell.refuse_shortcut_text("Ctrl+F05");
     const struct {
         const char* name;
         Hotkeys hotkeys;
@@ -56,8 +82,11 @@ TEST(ParseHotkeys, AnswersTheFirstBrokenRuleInTextOrder) {
         {"invalid toggle beats a duplicate augments",
          {"Shift+O", "Ctrl+Shift+E", "Ctrl+Shift+E"},
          rules},
-        {"facility refuses a text that passes the rules",
+        {"facility refuses a leading zero that passes the rules",
          {"Ctrl+F05", "Ctrl+Shift+E", "Ctrl+Shift+A"},
+         "Invalid keyboard shortcut"},
+        {"facility refuses a repeated modifier",
+         {"Ctrl+Shift+O", "Ctrl+Ctrl+E", "Ctrl+Shift+A"},
          "Invalid keyboard shortcut"},
         {"bad augments after good ones", {"Ctrl+1", "Alt+2", "Ctrl+Space"}, rules},
     };

@@ -145,6 +145,11 @@ TEST_F(PreferencesFileTest, LoadTable) {
          only_toggle,
          {},
          false},
+        {"a repeated modifier in a shortcut",
+         R"({"preferences":{"hotkeys":{"toggle":"Ctrl+Ctrl+O"}},"position":[10,20]})",
+         {},
+         {},
+         true},
         {"trailing text", R"({} x)", {}, {}, true},
         {"the default file", default_file, {}, SavedPosition{1500, 80}, false},
     };

@@ -273,6 +273,18 @@ TEST_F(SetupTest, TrayIsBuiltAndShownOnlyWhenWanted) {
     }
 }
 
+TEST_F(SetupTest, AnIconThatCannotBeShownDoesNotFailTheStart) {
+    for (const char* file : {R"({"preferences":{"closeBehavior":"tray"}})",
+                             R"({"preferences":{"minimizeToTray":true}})"}) {
+        Harness harness;
+        harness.put(file);
+        harness.shell.fail("set_tray_visible", "companion", "No system tray is available");
+        ASSERT_TRUE(setup_companion(harness.shell)) << file;
+        EXPECT_EQ(harness.shell.tray_visible("companion"), false) << file;
+        EXPECT_EQ(harness.shell.calls_of("set_tray_visible").size(), 1u) << file;
+    }
+}
+
 TEST_F(SetupTest, FailingStepsFailTheStart) {
     const struct {
         const char* name;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/overlay_control.hpp"
+#include "core/state_commands.hpp"
 #include "support/fake_shell.hpp"
 
 namespace corvantis::core {
@@ -130,6 +134,132 @@ TEST(ShortcutAction, FindsTheActionOfAPressOutsideRecording) {
         }
         EXPECT_EQ(shortcut_action(shell, companion, c.shortcut, c.state), c.action) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace corvantis::core
+
+namespace corvantis::core {
+namespace {
+
+class HandleShortcutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        companion_ = &shell_.register_state(std::make_shared<Companion>());
+        register_stored_shortcuts(shell_, *companion_);
+    }
+
+    void press(const std::string& text,
+               shell::ShortcutState state = shell::ShortcutState::pressed) {
+        handle_shortcut(shell_, *shell_.parse_shortcut(text), state);
+    }
+
+    bool overlay_shown() const { return shell_.window("overlay").visible; }
+
+    testing::FakeShell shell_;
+    Companion* companion_ = nullptr;
+};
+
+TEST_F(HandleShortcutTest, ToggleShowsThenHidesAndAReleaseDoesNothing) {
+    press("Ctrl+Shift+O");
+    EXPECT_TRUE(overlay_shown());
+    EXPECT_TRUE((*companion_->lock())->visible);
+    press("Ctrl+Shift+O", shell::ShortcutState::released);
+    EXPECT_TRUE(overlay_shown());
+    press("Shift+Ctrl+O");
+    EXPECT_FALSE(overlay_shown());
+    EXPECT_EQ(shell_.emissions_of("companion-state").size(), 2u);
+}
+
+TEST_F(HandleShortcutTest, NothingActsWhileRecording) {
+    ASSERT_TRUE(set_recording_shortcut(*companion_, true));
+    press("Ctrl+Shift+O");
+    EXPECT_FALSE(overlay_shown());
+    ASSERT_TRUE(set_recording_shortcut(*companion_, false));
+    press("Ctrl+Shift+O");
+    EXPECT_TRUE(overlay_shown());
+}
+
+TEST_F(HandleShortcutTest, ABrokenLockIgnoresTheEvent) {
+    try {
+        auto guard = companion_->lock();
+        throw std::runtime_error("holder failed");
+    } catch (const std::runtime_error&) {
+    }
+    shell_.clear_records();
+    press("Ctrl+Shift+O");
+    EXPECT_FALSE(overlay_shown());
+    EXPECT_TRUE(shell_.calls_of("show").empty());
+}
+
+}  // namespace
+}  // namespace corvantis::core
+
+namespace corvantis::core {
+namespace {
+
+// What one press did: the shell calls and the state after it.
+struct Outcome {
+    std::vector<testing::FakeCall> calls;
+    bool visible = false;
+    bool editing = false;
+};
+
+template <class Act>
+Outcome run_on_a_fresh_program(Act act) {
+    testing::FakeShell shell;
+    auto& companion = shell.register_state(std::make_shared<Companion>());
+    {
+        auto guard = companion.lock();
+        // Where the augment comparison may open.
+        (*guard)->preferences.queueId = 2400;
+        (*guard)->preferences.followChampion = false;
+    }
+    register_stored_shortcuts(shell, companion);
+    shell.clear_records();
+    act(shell, companion);
+    Outcome outcome;
+    // Reading the texts is not the action.
+    for (auto& call : shell.calls()) {
+        if (call.op != "parse_shortcut") {
+            outcome.calls.push_back(std::move(call));
+        }
+    }
+    auto guard = companion.lock();
+    outcome.visible = (*guard)->visible;
+    outcome.editing = (*guard)->editing;
+    return outcome;
+}
+
+TEST(ShortcutActions, EditAndAugmentsRunTheirOverlayOperations) {
+    const auto pressing = [](const char* text) {
+        return run_on_a_fresh_program([text](shell::Shell& shell, Companion&) {
+            handle_shortcut(shell, *shell.parse_shortcut(text), shell::ShortcutState::pressed);
+        });
+    };
+    const auto edit = pressing("Ctrl+Shift+E");
+    const auto edit_directly =
+        run_on_a_fresh_program([](shell::Shell& shell, Companion& companion) {
+            (void)toggle_overlay_edit(shell, companion);
+        });
+    EXPECT_EQ(edit.calls, edit_directly.calls);
+    EXPECT_EQ(edit.editing, edit_directly.editing);
+    EXPECT_EQ(edit.visible, edit_directly.visible);
+
+    const auto augments = pressing("Ctrl+Shift+A");
+    const auto augments_directly =
+        run_on_a_fresh_program([](shell::Shell& shell, Companion& companion) {
+            (void)open_augment_comparison(shell, companion);
+        });
+    EXPECT_EQ(augments.calls, augments_directly.calls);
+    EXPECT_EQ(augments.editing, augments_directly.editing);
+    EXPECT_EQ(augments.visible, augments_directly.visible);
+
+    // Neither is the toggle action.
+    const auto toggle = pressing("Ctrl+Shift+O");
+    EXPECT_TRUE(toggle.visible);
+    EXPECT_NE(edit.calls, toggle.calls);
+    EXPECT_NE(augments.calls, toggle.calls);
 }
 
 }  // namespace

@@ -13,9 +13,8 @@ std::ostream& operator<<(std::ostream& out, const Shortcut& shortcut) {
 
 namespace {
 
-TEST(ParseShortcutText, AcceptsModifiersAndKeysInTheirCanonicalForm) {
-    constexpr std::uint32_t ctrl = modifier_control, alt = modifier_alt, shift = modifier_shift,
-                            super = modifier_super;
+TEST(ParseShortcutText, AcceptsTheThreeModifiersAndTheKnownKeys) {
+    constexpr std::uint32_t ctrl = modifier_control, alt = modifier_alt, shift = modifier_shift;
     struct Case {
         const char* name;
         const char* text;
@@ -23,19 +22,11 @@ TEST(ParseShortcutText, AcceptsModifiersAndKeysInTheirCanonicalForm) {
         const char* key;
     } cases[] = {
         {"control and a letter", "Ctrl+O", ctrl, "O"},
-        {"long control spelling", "Control+O", ctrl, "O"},
         {"three modifiers", "Ctrl+Alt+Shift+Z", ctrl | alt | shift, "Z"},
-        {"super", "Super+1", super, "1"},
         {"digit key", "Alt+0", alt, "0"},
-        {"lower-case letter is upper-cased", "Ctrl+o", ctrl, "O"},
-        {"modifier case does not matter", "CTRL+shift+a", ctrl | shift, "A"},
         {"first function key", "Ctrl+F1", ctrl, "F1"},
-        {"last function key", "Shift+F24", shift, "F24"},
-        {"named key", "Ctrl+Space", ctrl, "Space"},
-        {"named key in another case", "Alt+pageup", alt, "PageUp"},
-        {"blanks around parts", "Ctrl + O", ctrl, "O"},
+        {"last function key", "Shift+F12", shift, "F12"},
         {"a key alone", "F5", 0, "F5"},
-        {"a modifier given twice", "Ctrl+Ctrl+K", ctrl, "K"},
     };
     for (const auto& c : cases) {
         auto parsed = parse_shortcut_text(c.text);
@@ -45,24 +36,29 @@ TEST(ParseShortcutText, AcceptsModifiersAndKeysInTheirCanonicalForm) {
     }
 }
 
-TEST(ParseShortcutText, RefusesWhatNamesNoSingleKnownKey) {
+TEST(ParseShortcutText, RefusesOtherSpellingsRepeatsAndUnknownKeys) {
     struct Case {
         const char* name;
         const char* text;
     } cases[] = {
         {"empty text", ""},
-        {"modifier only", "Ctrl"},
-        {"modifiers only", "Ctrl+Shift"},
+        {"modifier only", "Ctrl+"},
         {"empty part", "Ctrl++O"},
         {"trailing plus", "Ctrl+O+"},
         {"key before modifier", "O+Ctrl"},
         {"two keys", "Ctrl+A+B"},
-        {"unknown key", "Ctrl+Banana"},
+        {"a modifier given twice", "Ctrl+Ctrl+K"},
+        {"a modifier given twice apart", "Shift+Alt+Shift+K"},
+        {"long control spelling", "Control+O"},
+        {"super", "Super+O"},
+        {"lower-case modifier", "ctrl+O"},
+        {"lower-case key", "Ctrl+o"},
+        {"blanks around parts", "Ctrl + O"},
+        {"named key", "Ctrl+Space"},
         {"function key zero", "Ctrl+F0"},
-        {"function key above 24", "Ctrl+F25"},
+        {"function key above 12", "Ctrl+F13"},
         {"function key with leading zero", "Ctrl+F05"},
         {"punctuation key", "Ctrl+;"},
-        {"unknown modifier", "Hyper+O"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(parse_shortcut_text(c.text).has_value()) << c.name;
@@ -72,10 +68,8 @@ TEST(ParseShortcutText, RefusesWhatNamesNoSingleKnownKey) {
 TEST(ParseShortcutText, EqualSetsGiveEqualValuesWhateverTheOrder) {
     auto a = parse_shortcut_text("Ctrl+Shift+O");
     auto b = parse_shortcut_text("Shift+Ctrl+O");
-    auto c = parse_shortcut_text("Control+shift+o");
-    ASSERT_TRUE(a && b && c);
+    ASSERT_TRUE(a && b);
     EXPECT_EQ(*a, *b);
-    EXPECT_EQ(*a, *c);
 }
 
 TEST(ParseShortcutText, DifferentShortcutsGetDifferentIds) {

@@ -1,5 +1,8 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import {
+  breaksShortcutForm,
   hotkeyProblems,
   normalShortcut,
   SHORTCUT_DUPLICATE_MESSAGE as DUPLICATE,
@@ -57,5 +60,20 @@ describe("shortcut text rules", () => {
     { text: "Ctrl+Shift+O", normal: "Ctrl+Shift+O" },
   ])("the normal form of $text is $normal", ({ text, normal }) => {
     expect(normalShortcut(text)).toBe(normal);
+  });
+});
+
+// The same table drives the program's tests (tests/unit/core/preference_rules_test.cpp): a text
+// one side accepts and the other refuses would make the pages refuse every snapshot.
+const SHARED_TABLE = join(__dirname, "../../../tests/fixtures/shortcut-texts.json");
+const sharedTexts: { text: string; accepted: boolean }[] = JSON.parse(readFileSync(SHARED_TABLE, "utf8")).texts;
+
+describe("shortcut texts shared with the program", () => {
+  it("has texts", () => expect(sharedTexts.length).toBeGreaterThan(0));
+
+  it.each(sharedTexts)("'$text' accepted: $accepted", ({ text, accepted }) => {
+    expect(breaksShortcutForm(text)).toBe(!accepted);
+    const parsed = hotkeysSchema.safeParse({ toggle: text, edit: "Alt+F11", augments: "Alt+F12" });
+    expect(parsed.success).toBe(accepted);
   });
 });

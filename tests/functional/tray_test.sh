@@ -1,0 +1,119 @@
+# The tray icon of the real program on a session bus of the test's own, with a small
+# StatusNotifierWatcher standing in for the desktop's panel: without a watcher the "tray" close
+# behaviour asks instead of hiding the window; a watcher that appears later gets the icon;
+# Activate brings the main window back; the menu holds the three items; a watcher that goes
+# away while the window is hidden brings it back; the menu's quit ends the program with 0; a
+# watcher already running at start gets the icon at once.
+source "$(dirname "$0")/lib.sh"
+
+bus_pid=
+watcher_pid=
+trap 'status=$?; for p in $watcher_pid $bus_pid; do kill "$p" 2>/dev/null || true; done; (exit $status); cleanup' EXIT
+
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS
+
+start_watcher() {
+  /usr/bin/python3 "$here/tray_watcher.py" "$work/watcher.log" &
+  watcher_pid=$!
+  wait_until 20 grep -q watching "$work/watcher.log" || fail "the watcher did not start"
+}
+
+stop_watcher() {
+  kill "$watcher_pid"
+  wait "$watcher_pid" 2>/dev/null || true
+  watcher_pid=
+}
+
+registrations() { grep -c '^registered ' "$work/watcher.log" 2>/dev/null || true; }
+registered_at_least() { [ "$(registrations)" -ge "$1" ]; }
+
+item() { grep '^registered ' "$work/watcher.log" | tail -1 | cut -d' ' -f2; }
+
+call_item() {
+  local path=$1 method=$2
+  shift 2
+  gdbus call --session --dest "$(item)" --object-path "$path" --method "$method" "$@"
+}
+
+mkdir -p "$XDG_CONFIG_HOME/com.corvantis.companion"
+echo '{"preferences":{"closeBehavior":"tray","minimizeToTray":true}}' >"$XDG_CONFIG_HOME/com.corvantis.companion/preferences.json"
+: >"$work/watcher.log"
+
+start_window_manager
+start_program
+wait_for_windows
+
+# No tray host: closing asks instead of hiding the window beyond reach.
+python3 "$here/close_window.py" "$main"
+sleep 2
+is_viewable "$main" || fail "the main window was hidden with no tray icon to bring it back"
+kill -0 "$app_pid" || fail "the program ended on the close"
+echo "ok: without a tray host the tray close behaviour keeps the window"
+
+# A watcher that appears later gets the icon.
+start_watcher
+wait_until 20 registered_at_least 1 || fail "the icon did not register with a later watcher"
+properties=$(call_item /StatusNotifierItem org.freedesktop.DBus.Properties.GetAll org.kde.StatusNotifierItem)
+grep -q "'Id': <'companion'>" <<<"$properties" || fail "the item's id: $properties"
+grep -q "'Corvantis'" <<<"$properties" || fail "the item's tooltip: $properties"
+grep -q "'IconPixmap': <\[(32, 32," <<<"$properties" || fail "the item's icon: ${properties:0:400}"
+echo "ok: a watcher started after the program gets the icon"
+
+python3 "$here/close_window.py" "$main"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+kill -0 "$app_pid" || fail "the program ended on the close"
+call_item /StatusNotifierItem org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+wait_until 20 is_viewable "$main" || fail "Activate did not bring the main window back"
+echo "ok: close hides to the tray, Activate brings the window back"
+
+xdotool windowminimize "$main"
+wait_until 20 is_unmapped "$main" || fail "the main window did not minimize"
+call_item /StatusNotifierItem org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+wait_until 20 is_viewable "$main" || fail "Activate did not bring the minimized window back"
+echo "ok: minimizing hides to the tray"
+
+layout=$(call_item /MenuBar com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []')
+labels=$(grep -o "'label': <'[^']*'>" <<<"$layout" | sed "s/'label': <'\(.*\)'>/\1/" | paste -sd '|')
+[ "$labels" = "Open Corvantis|Show / hide overlay|Quit Corvantis" ] || fail "the menu holds: $labels"
+menu_id() { grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '('; }
+call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Show / hide overlay')" clicked '<0>' 0 >/dev/null
+wait_until 20 is_viewable "$overlay" || fail "the menu's overlay item did not show the overlay"
+echo "ok: the menu has the three items and the overlay item works"
+
+# A host that asks the program to open the menu itself (a right click): the same three items.
+call_item /StatusNotifierItem org.kde.StatusNotifierItem.ContextMenu 1700 900 >/dev/null
+sleep 1
+xdotool key Down Down Return
+wait_until 20 is_unmapped "$overlay" || fail "the program's own menu did not hide the overlay"
+kill -0 "$app_pid" || fail "the program ended on its own menu"
+echo "ok: a right click opens the program's own menu"
+
+mkdir -p "$artifacts"
+import -window root "$artifacts/tray-overlay.png" || echo "note: no screenshot taken"
+
+# The watcher goes away while the window is hidden: the window comes back.
+python3 "$here/close_window.py" "$main"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window"
+stop_watcher
+wait_until 20 is_viewable "$main" || fail "the lost tray host left the main window hidden"
+echo "ok: a tray host going away brings the hidden window back"
+
+start_watcher
+wait_until 20 registered_at_least 2 || fail "the icon did not come back with a new watcher"
+call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Quit Corvantis')" clicked '<0>' 0 >/dev/null || true
+wait_for_exit 30
+[ "$exit_code" -eq 0 ] || fail "the menu's quit ended the program with $exit_code"
+echo "ok: the menu's quit ends the program with 0"
+
+# A watcher already there at start gets the icon at once.
+start_program
+wait_for_windows
+wait_until 20 registered_at_least 3 || fail "the icon did not register with a running watcher"
+python3 "$here/close_window.py" "$main"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Quit Corvantis')" clicked '<0>' 0 >/dev/null || true
+wait_for_exit 30
+[ "$exit_code" -eq 0 ] || fail "the second run ended with $exit_code"
+echo "ok: a watcher started before the program gets the icon"
+echo "tray test passed"
