@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <asio/associated_executor.hpp>
 #include <asio/execution/context.hpp>
 #include <asio/execution/outstanding_work.hpp>
@@ -38,6 +39,9 @@ struct CurlMultiDeleter {
 struct CurlSlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct CurlShareDeleter {
+    void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
+};
 struct CurlUrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -45,6 +49,7 @@ using curl_easy_ptr = std::unique_ptr<CURL, CurlEasyDeleter>;
 using curl_multi_ptr = std::unique_ptr<CURLM, CurlMultiDeleter>;
 using curl_slist_ptr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 using curl_url_ptr = std::unique_ptr<CURLU, CurlUrlDeleter>;
+using curl_share_ptr = std::unique_ptr<CURLSH, CurlShareDeleter>;
 
 struct ResponseHead {
     int status = 0;
@@ -152,6 +157,9 @@ public:
 
     const HttpSettings& settings() const { return settings_; }
     const TlsTrust* trust() const { return trust_.get(); }
+    // The TLS sessions of this client's transfers, so that a new connection resumes the last
+    // session instead of a full handshake; null when curl could not make it.
+    CURLSH* share() const { return share_.get(); }
 
     // Thread-safe; each takes effect on the engine's thread.
     void start(std::shared_ptr<HttpTransfer> transfer);
@@ -165,9 +173,16 @@ private:
     void apply(Command command, const std::shared_ptr<HttpTransfer>& transfer);
     void finish(CURL* easy, CURLcode code);
     void post(Command command, std::shared_ptr<HttpTransfer> transfer);
+    static void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* engine);
+    static void unlock_share(CURL*, curl_lock_data data, void* engine);
 
     HttpSettings settings_;
     std::shared_ptr<const TlsTrust> trust_;
+    // Callers attach transfers to the share on their own threads, the engine's thread uses it:
+    // one mutex per kind of shared data.
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> share_mutexes_;
+    // Before the multi handle, so it outlives every transfer.
+    curl_share_ptr share_;
     curl_multi_ptr multi_;
 
     std::mutex commands_mutex_;
