@@ -165,8 +165,8 @@ private:
     friend Result<HttpClient> make_http_client(HttpSettings settings);
     explicit HttpClient(std::shared_ptr<detail::HttpEngine> engine) : engine_(std::move(engine)) {}
     // Checks the request and sets up its transfer; nothing is sent yet.
-    static HttpResult<std::shared_ptr<detail::HttpTransfer>> prepare(
-        const detail::HttpEngine& engine, const HttpRequest& request);
+    static HttpResult<std::shared_ptr<detail::HttpTransfer>> prepare(detail::HttpEngine& engine,
+                                                                     const HttpRequest& request);
     std::shared_ptr<detail::HttpEngine> engine_;
 };
 

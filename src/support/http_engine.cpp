@@ -80,6 +80,10 @@ HttpError described(HttpErrorKind kind, CURLcode code, const HttpTransfer& trans
 }  // namespace
 
 HttpTransfer::~HttpTransfer() {
+    // Before the lists go: the reset drops the handle's pointers to them.
+    if (handle_home != nullptr && easy) {
+        handle_home->give_back(std::move(easy));
+    }
     // Header lines may carry credentials: wipe them before the memory is returned.
     for (auto* item = header_list.get(); item != nullptr; item = item->next) {
         OPENSSL_cleanse(item->data, std::char_traits<char>::length(item->data));
@@ -216,6 +220,28 @@ HttpEngine::~HttpEngine() {
         thread_.detach();  // cannot join itself; run() ends on its own
     } else {
         thread_.join();
+    }
+}
+
+curl_easy_ptr HttpEngine::take_handle() {
+    {
+        std::lock_guard lock(idle_handles_mutex_);
+        if (!idle_handles_.empty()) {
+            curl_easy_ptr handle = std::move(idle_handles_.back());
+            idle_handles_.pop_back();
+            return handle;
+        }
+    }
+    return curl_easy_ptr(curl_easy_init());
+}
+
+void HttpEngine::give_back(curl_easy_ptr handle) {
+    // A few cover the transfers a client runs at once; more would only hold memory.
+    constexpr std::size_t kIdleHandles = 4;
+    curl_easy_reset(handle.get());
+    std::lock_guard lock(idle_handles_mutex_);
+    if (idle_handles_.size() < kIdleHandles) {
+        idle_handles_.push_back(std::move(handle));
     }
 }
 

@@ -120,6 +120,8 @@ std::move_only_function<void(T)> resume_at_home(Handler handler) {
     return [wait = std::move(wait)](T value) { wait->complete(std::move(value)); };
 }
 
+class HttpEngine;
+
 struct HttpTransfer {
     HttpTransfer() = default;
     HttpTransfer(const HttpTransfer&) = delete;
@@ -131,6 +133,8 @@ struct HttpTransfer {
     curl_slist_ptr header_list;
     curl_slist_ptr resolve_list;
     curl_easy_ptr easy;
+    // Where the handle goes back to when the transfer ends; none for a handle of its own.
+    HttpEngine* handle_home = nullptr;
     TlsPeer tls_peer;
     bool over_tls = false;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -161,6 +165,13 @@ public:
     // session instead of a full handshake; null when curl could not make it.
     CURLSH* share() const { return share_.get(); }
 
+    // A curl handle for a new transfer: one a finished transfer gave back (its buffers and
+    // settings' memory kept, so a steady poll allocates nothing new), or a fresh one. Null when
+    // curl cannot make one. Thread-safe.
+    curl_easy_ptr take_handle();
+    // Takes a handle of a transfer that has left the multi handle. Thread-safe.
+    void give_back(curl_easy_ptr handle);
+
     // Thread-safe; each takes effect on the engine's thread.
     void start(std::shared_ptr<HttpTransfer> transfer);
     void abandon(std::shared_ptr<HttpTransfer> transfer);
@@ -184,6 +195,9 @@ private:
     // Before the multi handle, so it outlives every transfer.
     curl_share_ptr share_;
     curl_multi_ptr multi_;
+    // After the share (the handles point at it), before the transfers that give back to it.
+    std::mutex idle_handles_mutex_;
+    std::vector<curl_easy_ptr> idle_handles_;
 
     std::mutex commands_mutex_;
     std::vector<std::pair<Command, std::shared_ptr<HttpTransfer>>> commands_;

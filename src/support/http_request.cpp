@@ -160,8 +160,8 @@ HttpRequest& HttpRequest::resolve(std::string host, std::uint16_t port, std::str
     return *this;
 }
 
-HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(
-    const detail::HttpEngine& engine, const HttpRequest& request) {
+HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(detail::HttpEngine& engine,
+                                                                      const HttpRequest& request) {
     if (auto valid = check(request, request.headers_, request.pins_); !valid) {
         return std::unexpected(valid.error());
     }
@@ -171,7 +171,8 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(
     }
 
     auto transfer = std::make_shared<HttpTransfer>();
-    transfer->easy.reset(curl_easy_init());
+    transfer->easy = engine.take_handle();
+    transfer->handle_home = &engine;
     CURL* easy = transfer->easy.get();
     if (easy == nullptr) {
         return std::unexpected(refused("curl could not make a handle"));

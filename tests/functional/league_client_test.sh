@@ -9,7 +9,9 @@ if [ -z "${CORVANTIS_OWN_PROCESSES:-}" ]; then
   export CORVANTIS_OWN_PROCESSES=1
   isolate=(unshare --mount --pid --fork --mount-proc)
   [ "$(id -u)" -eq 0 ] || isolate=(unshare --mount --pid --fork --mount-proc --map-root-user)
-  exec "${isolate[@]}" bash "$0" "$@"
+  # Two commands keep bash from becoming the namespace's first process (which ignores signals
+  # it has no handler for, and so would keep xvfb-run waiting).
+  exec "${isolate[@]}" bash -c 'bash "$0" "$@"; exit $?' "$0" "$@"
 fi
 set -euo pipefail
 if [ -z "${CORVANTIS_TEST_ROOT:-}" ]; then
@@ -67,7 +69,7 @@ expect_client() {
         if (Date.now() > deadline) return c;
         await new Promise((r) => setTimeout(r, 200));
       }
-    })()" 'true'
+    })()" '{"ok":true}'
 }
 
 start_window_manager
