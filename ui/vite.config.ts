@@ -34,5 +34,7 @@ export default defineConfig({
     include: ["tests/unit/**/*.test.{ts,tsx}"],
     setupFiles: ["tests/unit/setup.ts"],
     restoreMocks: true,
+    // A guard against hangs only: on a busy machine the first test of a file also pays for its imports.
+    testTimeout: 30_000,
   },
 });

@@ -13,7 +13,7 @@ settings_notice="Saved preferences could not be restored or saved. Check your la
 # flags call for, else what was shown and what was wanted.
 notices_follow="((s) => {
   const wanted = [...(s.shortcutError ? ['$shortcut_notice'] : []), ...(s.settingsError ? ['$settings_notice'] : [])];
-  const shown = shown_texts('.main-area [role=status]');
+  const shown = shown_texts('.main-area > .notice[role=status]');
   return JSON.stringify(shown) === JSON.stringify(wanted) || {shown, wanted};
 })"
 
@@ -137,7 +137,7 @@ cp "$prefs_file" "$work/damaged.json"
 start_program
 wait_for_windows
 expect_page "a damaged preferences file shows the settings notice" "$main_page" "
-  until(() => shown_texts('.main-area [role=status]').includes('$settings_notice'))
+  until(() => shown_texts('.main-area > .notice[role=status]').includes('$settings_notice'))
     .then(() => window.__CORVANTIS__.invoke('get_state'))
     .then((s) => [s.settingsError, $notices_follow(s)])" \
   '{"ok":[true,true]}'

@@ -1,23 +1,32 @@
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import type { WindowKind } from "../boot/window-kind";
+import { OverviewPage } from "../overview/OverviewPage";
+import { placeholderPack } from "../reference/pack-schema";
 import { useReference } from "../reference/use-reference";
 import { insideShell } from "../shell/bridge";
+import { useApplyPreferenceChange } from "../state/apply-preference-change";
 import { useCompanionState } from "../state/use-companion-state";
 import { MainNotices } from "./MainNotices";
 import { OverlayWindow } from "./OverlayWindow";
-import { PagePlaceholder } from "./PagePlaceholder";
 import { Sidebar, type Tab } from "./Sidebar";
 import { TopBar } from "./TopBar";
+import { useChampionPicker } from "./use-champion-picker";
 
 export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
-  const { state, error } = useCompanionState();
-  // Each window keeps its own reference pack loaded and fresh; the views that show it build on
-  // this hook's result.
-  useReference(state);
+  const { state, error, run } = useCompanionState();
+  const reference = useReference(state);
+  const pack = reference.pack ?? placeholderPack(reference.championId);
+  const change = useApplyPreferenceChange(state, pack, run);
+  const picker = useChampionPicker();
   const [tab, setTab] = useState<Tab>("overview");
   const [inside] = useState(insideShell);
+  // A failed action of the overlay card shows the generic save error, like any guarded action.
+  const reportCardError = useCallback((reason: unknown) => void run(() => Promise.reject(reason)), [run]);
+  const openSettings = useCallback(() => setTab("overlay"), []);
 
-  if (windowKind === "overlay") return <OverlayWindow error={error} />;
+  if (windowKind === "overlay") {
+    return <OverlayWindow error={error} state={state} pack={pack} loading={reference.loading} onError={reportCardError} />;
+  }
 
   return (
     <>
@@ -26,7 +35,18 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
         <TopBar tab={tab} />
         <main className="main-area">
           <MainNotices error={error} state={state} inside={inside} />
-          <PagePlaceholder name={tab === "overview" ? "Overview" : "Settings"} />
+          {tab === "overview" && (
+            <OverviewPage
+              state={state}
+              pack={pack}
+              reference={reference}
+              picker={picker}
+              loadoutStatus=""
+              inside={inside}
+              onChange={(c) => void change(c)}
+              onCustomize={openSettings}
+            />
+          )}
         </main>
       </div>
     </>

@@ -14,17 +14,20 @@ export function iconSchema(host: string) {
 }
 
 const distinct = <T>(values: T[]) => new Set(values).size === values.length;
+// Measured in UTF-16 code units, as the maker's service counts: the schema library's own
+// limit counts code points.
+const text = (max: number) => z.string().refine((value) => value.length <= max, `Text longer than ${max}`);
 const nonNegative = z.number().min(0);
 
 export function packSchema(host: string) {
   const icon = iconSchema(host);
   const champion = z.object({
     id: positiveInteger,
-    name: z.string().max(100),
+    name: text(100),
     key: z.string().regex(/^[A-Za-z0-9]+$/),
     icon,
   });
-  const item = z.object({ id: positiveInteger, name: z.string().max(150), gold: nonNegative, icon });
+  const item = z.object({ id: positiveInteger, name: text(150), gold: nonNegative, icon });
   const sample = { games: positiveInteger, wins: integer.refine((n) => n >= 0) };
   const path = z
     .object({ items: z.array(item).min(4).max(6), ...sample })
@@ -51,7 +54,7 @@ export function packSchema(host: string) {
   const build = z.object({
     championId: positiveInteger,
     queueId: integer,
-    position: z.string().max(16),
+    position: text(16),
     games: nonNegative,
     coreGames: nonNegative,
     items: z.array(item).max(10),
@@ -79,9 +82,9 @@ export function packSchema(host: string) {
       .array(
         z.object({
           id: augmentId,
-          name: z.string().max(150),
+          name: text(150),
           rarity: z.enum(["silver", "gold", "prismatic"]),
-          summary: z.string().max(5000),
+          summary: text(5000),
           icon,
         }),
       )
@@ -95,26 +98,30 @@ export function packSchema(host: string) {
       )
       .max(1),
   });
-  return z
-    .object({
-      schemaVersion: z.literal(1),
-      championId: positiveInteger,
-      assetVersion: z.string().regex(VERSION),
-      patch: z.string().nullable(),
-      generatedAt: z.string().nullable(),
-      champions: z.array(champion).max(500),
-      builds: z.array(build).max(50),
-      mayhem: mayhem.nullable(),
-    })
-    .superRefine((pack, ctx) => {
+  const members = z.object({
+    schemaVersion: z.literal(1),
+    championId: positiveInteger,
+    assetVersion: z.string().regex(VERSION),
+    patch: z.string().nullable(),
+    generatedAt: z.string().nullable(),
+    champions: z.array(champion).max(500),
+    builds: z.array(build).max(50),
+    mayhem: mayhem.nullable(),
+  });
+  // The pipe runs the rules across members only once every member has passed.
+  return members.pipe(
+    z.custom<z.output<typeof members>>().superRefine((pack, ctx) => {
       for (const message of crossRuleProblems(pack)) ctx.addIssue({ code: "custom", message });
-    });
+    }),
+  );
 }
 
 export const referencePackSchema = packSchema(SERVICE_HOST);
-export type ReferencePack = z.infer<typeof referencePackSchema>;
+export type ReferencePack = z.output<typeof referencePackSchema>;
 export type ReferenceChampion = ReferencePack["champions"][number];
 export type ReferenceBuild = ReferencePack["builds"][number];
+export type ReferenceItem = ReferenceBuild["items"][number];
+export type LaterItemSlot = NonNullable<ReferenceBuild["laterItems"]>[number];
 
 export const MISMATCHED_CHAMPION = "Mismatched champion reference";
 export const PATHS_BREAK_CORE = "Observed paths must continue the selected core with their own sample";
@@ -126,12 +133,13 @@ type PackShape = {
   mayhem: { guides: { championId: number }[] } | null;
 };
 
+// Each broken rule is named once, in the order the rules are first found broken.
 function crossRuleProblems(pack: PackShape): string[] {
-  const problems: string[] = [];
+  const problems = new Set<string>();
   const mismatched =
     pack.builds.some((b) => b.championId !== pack.championId) ||
     (pack.mayhem?.guides.some((g) => g.championId !== pack.championId) ?? false);
-  if (mismatched) problems.push(MISMATCHED_CHAMPION);
+  if (mismatched) problems.add(MISMATCHED_CHAMPION);
   for (const build of pack.builds) {
     const paths = build.paths ?? [];
     const core = build.items.map((i) => i.id);
@@ -139,11 +147,26 @@ function crossRuleProblems(pack: PackShape): string[] {
       paths.length > 0 &&
       (core.length !== 3 ||
         paths.some((p) => p.games > build.coreGames || core.some((id, i) => p.items[i]?.id !== id)));
-    if (pathsBroken) problems.push(PATHS_BREAK_CORE);
+    if (pathsBroken) problems.add(PATHS_BREAK_CORE);
     const later = (build.laterItems ?? []).some((slot) => slot.options.some((o) => o.games > build.games));
-    if (later) problems.push(LATER_SAMPLE_TOO_BIG);
+    if (later) problems.add(LATER_SAMPLE_TOO_BIG);
   }
-  return problems;
+  return [...problems];
+}
+
+// A refused pack, with the rules it broke.
+export class ReferencePackRefused extends Error {
+  constructor(readonly problems: string[]) {
+    super(problems.length > 0 ? problems.join("; ") : "The reference pack was refused");
+    this.name = "ReferencePackRefused";
+  }
+}
+
+// The checked (trimmed) pack; a pack that breaks any rule is refused whole.
+export function checkReferencePack(data: unknown, schema = referencePackSchema): ReferencePack {
+  const result = schema.safeParse(data);
+  if (!result.success) throw new ReferencePackRefused([...new Set(result.error.issues.map((i) => i.message))]);
+  return result.data;
 }
 
 // The empty placeholder pack the views use while no pack is held.

@@ -5,7 +5,7 @@ import { refreshReference } from "../commands/refresh-reference";
 import { fetchPreviewReference } from "../preview/preview-reference";
 import { insideShell } from "../shell/bridge";
 import type { CompanionState } from "../state/snapshot-schema";
-import { referencePackSchema, type ReferencePack } from "./pack-schema";
+import { checkReferencePack, MISMATCHED_CHAMPION, ReferencePackRefused, type ReferencePack } from "./pack-schema";
 import { resolveReference } from "./resolve-reference";
 
 export const REFRESH_INTERVAL_MS = 900_000;
@@ -31,8 +31,8 @@ export function wantedChampion(held: ReferencePack | undefined, state: Companion
 
 // The checked (trimmed) pack, or a failure when it breaks a rule or names another champion.
 function checkPack(data: unknown, championId: number): ReferencePack {
-  const pack = referencePackSchema.parse(data);
-  if (pack.championId !== championId) throw new Error("Mismatched champion reference");
+  const pack = checkReferencePack(data);
+  if (pack.championId !== championId) throw new ReferencePackRefused([MISMATCHED_CHAMPION]);
   return pack;
 }
 
@@ -65,7 +65,8 @@ export function useReference(state: CompanionState): ReferenceHook {
         if (inside) {
           const answer = await refreshReference(championId, usableCache);
           if (answer === null) throw new Error("No reference available");
-          if (!current) return;
+          // A run cancelled meanwhile still hands its checked copy to the cache; only the
+          // view ignores it.
           const pack = accept(answer.data);
           await cacheReference(championId, { ...answer, data: pack }).catch(() => undefined);
         } else {

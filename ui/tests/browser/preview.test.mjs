@@ -1,66 +1,26 @@
 // The built pages in Debian's Chromium, served with the production policy.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { startPreviewServer } from "../../preview-server/server.mjs";
-
-const ARTIFACTS = resolve(fileURLToPath(new URL(".", import.meta.url)), "../../../artifacts");
-const CHROMIUM_FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
+import { ARTIFACTS, launchBrowser, openPage } from "./chromium.mjs";
 
 let server;
+let browser;
 let context;
-let profile;
 
 before(async () => {
-  mkdirSync(ARTIFACTS, { recursive: true });
   server = await startPreviewServer({ port: 0 });
-  profile = mkdtempSync(join(tmpdir(), "corvantis-chromium-"));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1280, height: 800 },
-    timeout: 60_000,
-  });
+  browser = await launchBrowser();
+  context = browser.context;
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   await server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-// Opens a page and records every console error, page error and policy violation on it.
-async function open(path, viewport) {
-  const page = await context.newPage();
-  if (viewport) await page.setViewportSize(viewport);
-  const problems = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-  await page.addInitScript(() => {
-    document.addEventListener("securitypolicyviolation", (event) => {
-      console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
-    });
-  });
-  await page.goto(new URL(path, server.url).href, { waitUntil: "load" });
-  await page.evaluate(() => document.fonts.ready);
-  return { page, problems };
-}
+const open = (path, viewport) => openPage(context, new URL(path, server.url).href, viewport);
 
 const sidebarWidth = (page) => page.locator(".sidebar").evaluate((el) => el.getBoundingClientRect().width);
 

@@ -2,10 +2,12 @@ import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import {
+  checkReferencePack,
   LATER_SAMPLE_TOO_BIG,
   MISMATCHED_CHAMPION,
   packSchema,
   PATHS_BREAK_CORE,
+  ReferencePackRefused,
 } from "../../src/reference/pack-schema";
 
 const FIXTURES = join(__dirname, "../../../tests/fixtures/reference");
@@ -37,6 +39,8 @@ describe("reference pack check", () => {
     { name: "an empty path list with any core length", make: changed((p) => ((p.builds[0].paths = []), p.builds[0].items.pop())) },
     { name: "mayhem null", make: changed((p) => (p.mayhem = null)) },
     { name: "an icon of null", make: changed((p) => (p.champions[0].icon = null)) },
+    { name: "a name of 100 UTF-16 units", make: changed((p) => (p.champions[0].name = "\u{1D400}".repeat(50))) },
+    { name: "an integer of 2^53 - 1", make: changed((p) => (p.champions[0].id = Number.MAX_SAFE_INTEGER)) },
   ];
   it.each(passing)("accepts $name", ({ make }) => {
     expect(messages(make())).toEqual([]);
@@ -58,6 +62,13 @@ describe("reference pack check", () => {
     { name: "an icon with a two-part version", make: icon("https://companion.corvantis.gg/game/14.23/champions/Jinx.webp") },
     { name: "an icon of another kind", make: icon("https://companion.corvantis.gg/game/14.23.1/spells/Flash.webp") },
     { name: "a missing icon key", make: changed((p) => delete p.champions[0].icon) },
+    { name: "an icon with a fragment", make: icon("https://companion.corvantis.gg/game/14.23.1/champions/Jinx.webp#x") },
+    { name: "a name of 101 UTF-16 units (a character outside the basic plane counts 2)", make: changed((p) => (p.champions[0].name = "a" + "\u{1D400}".repeat(50))) },
+    { name: "an integer beyond 2^53", make: changed((p) => (p.champions[0].id = 2 ** 53)) },
+    { name: "a negative integer beyond -(2^53)", make: changed((p) => (p.builds[0].queueId = -(2 ** 53))) },
+    { name: "a fractional champion id", make: changed((p) => (p.championId = 222.5)) },
+    { name: "runes with three primary perks", make: changed((p) => p.builds[0].runes.primary.pop()) },
+    { name: "spells of one id", make: changed((p) => (p.builds[0].spells = [4])) },
     { name: "spells [4, 4]", make: changed((p) => (p.builds[0].spells = [4, 4])) },
     { name: "two guides", make: changed((p) => p.mayhem.guides.push(p.mayhem.guides[0])) },
     { name: "schema version 2", make: changed((p) => (p.schemaVersion = 2)) },
@@ -82,6 +93,38 @@ describe("reference pack check", () => {
   it.each(refused)("refuses $name", ({ make, message }) => {
     const found = messages(make());
     expect(found.length).toBeGreaterThan(0);
-    if (message) expect(found).toContain(message);
+    if (message) expect(found).toEqual([message]);
+  });
+
+  it("names each broken rule across members once, in the order found", () => {
+    const pack = changed((p) => {
+      p.builds[0].laterItems[0].options[0].games = p.builds[0].games + 1;
+      p.builds[1].championId = 51;
+      p.builds[0].items.pop();
+      p.builds.push(structuredClone(p.builds[0]));
+    })();
+    expect(messages(pack)).toEqual([MISMATCHED_CHAMPION, PATHS_BREAK_CORE, LATER_SAMPLE_TOO_BIG]);
+  });
+
+  it("checks the rules across members only once every member has passed", () => {
+    const pack = changed((p) => {
+      p.builds[1].championId = 51;
+      p.champions[0].icon = "http://companion.corvantis.gg/game/14.23.1/champions/Jinx.webp";
+    })();
+    expect(messages(pack)).not.toContain(MISMATCHED_CHAMPION);
+    expect(messages(pack)).toHaveLength(1);
+  });
+
+  it("refuses with a failure that carries the broken rules", () => {
+    const pack = changed((p) => (p.builds[1].championId = 51))();
+    const failure = (() => {
+      try {
+        checkReferencePack(pack, schema);
+      } catch (error) {
+        return error;
+      }
+    })();
+    expect(failure).toBeInstanceOf(ReferencePackRefused);
+    expect((failure as ReferencePackRefused).problems).toEqual([MISMATCHED_CHAMPION]);
   });
 });

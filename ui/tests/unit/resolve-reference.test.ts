@@ -52,9 +52,18 @@ describe("reference resolution", () => {
     { name: "live champion found by name when the key is empty", state: { live: live("CLASSIC", 11, { championKey: "", championName: "JINX" }) }, queue: 420, position: "BOTTOM", build: "BOTTOM", following: true },
     { name: "a pinned reference shows the stored preferences during a match", state: { live: live("ARAM", 12), referencePinned: true }, queue: 420, position: "BOTTOM", build: "BOTTOM", following: false },
     { name: "preview ignores live stats", state: { live: live("ARAM", 12), preview: true }, queue: 420, position: "BOTTOM", build: "BOTTOM", following: false },
+    { name: "live CLASSIC elsewhere on a Mayhem client queue", state: { live: live("CLASSIC", 10), client: { connected: true, phase: "InProgress", queueId: 2400, selection: null } }, queue: 2400, position: "ALL", build: "ALL", following: true },
+    { name: "the practice tool on map 11 in champion select", state: { client: { connected: true, phase: "ChampSelect", queueId: 0, gameMode: "PRACTICETOOL", mapId: 11, selection: { championId: 222, position: "TOP", locked: true } } }, queue: 420, position: "TOP", build: "TOP", following: true },
+    { name: "an unknown queue in champion select", state: champSelect(222, 1700, "TOP"), queue: 420, position: "TOP", message: MODE_MISSING_MESSAGE, following: true },
+    { name: "ARAM champion select", state: champSelect(222, 450, "BOTTOM"), queue: 450, position: "ALL", build: "ALL", following: true },
+    { name: "following off shows the stored preferences in champion select", state: { ...champSelect(222, 450, "TOP"), preferences: { ...initialState().preferences, followChampion: false } }, queue: 420, position: "BOTTOM", build: "BOTTOM", following: false },
+    { name: "a selection outside champion select is not followed", state: { client: { connected: true, phase: "Lobby", queueId: 450, selection: { championId: 222, position: "TOP", locked: false } } }, queue: 420, position: "BOTTOM", build: "BOTTOM", following: false },
   ];
   it.each(cases)("$name", ({ state, queue, position, build: wanted, message, following }) => {
     const resolved = resolveReference(pack, withState(state));
+    const noChampion = message === CHAMPION_MISSING_MESSAGE || message === CHOOSE_CHAMPION_MESSAGE;
+    expect(resolved.champion?.id).toBe(noChampion ? undefined : 222);
+    expect(resolved.preferences.championId).toBe(noChampion ? 0 : 222);
     expect(resolved.preferences.queueId).toBe(queue);
     expect(resolved.preferences.position).toBe(position);
     expect(resolved.build?.position).toBe(wanted);

@@ -91,7 +91,62 @@ describe("reference loading inside the shell", () => {
     expect(stored.championId).toBe(222);
     expect(stored.reference.etag).toBe("\"v2\"");
     expect(stored.reference.data.extra).toBeUndefined();
+    await waitFor(() => expect(result.current.pack?.championId).toBe(222));
+  });
+
+  it("loads the cached copy, then refreshes and caches, in that order, again every fifteen minutes", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const bridge = new FakeBridge()
+      .on("cached_reference", () => ({ data: packOf(222), etag: null }))
+      .on("refresh_reference", () => ({ data: packOf(222), etag: "\"v2\"" }))
+      .on("cache_reference", () => null)
+      .install();
+    renderHook(() => useReference(withState()));
+    await waitFor(() => expect(bridge.commands("cache_reference")).toHaveLength(1));
+    expect(bridge.calls.map((c) => c.command)).toEqual(["cached_reference", "refresh_reference", "cache_reference"]);
+    await act(async () => vi.advanceTimersByTime(REFRESH_INTERVAL_MS - 1000));
+    expect(bridge.commands("refresh_reference")).toHaveLength(1);
+    await act(async () => vi.advanceTimersByTime(1000));
+    await waitFor(() => expect(bridge.commands("cache_reference")).toHaveLength(2));
+    expect(bridge.calls.map((c) => c.command).slice(3)).toEqual(["refresh_reference", "cache_reference"]);
+    expect(bridge.commands("refresh_reference")[1]).toEqual({ championId: 222, useCache: true });
+  });
+
+  it("keeps a held pack of the champion shown when a refresh fails", async () => {
+    const refresh = deferred<unknown>();
+    const bridge = new FakeBridge()
+      .on("cached_reference", () => ({ data: packOf(222), etag: "\"v1\"" }))
+      .on("refresh_reference", () => refresh.promise)
+      .install();
+    const { result } = renderHook(() => useReference(withState()));
+    await waitFor(() => expect(result.current.pack?.championId).toBe(222));
+    await waitFor(() => expect(bridge.commands("refresh_reference")).toHaveLength(1));
+    await act(async () => refresh.reject("The reference service is unavailable"));
+    // The failure is marked, but a pack of the wanted champion is held, so nothing is loading.
+    await waitFor(() => expect(result.current.error).toBe(true));
     expect(result.current.pack?.championId).toBe(222);
+    expect(result.current.loading).toBe(false);
+  });
+
+  it("retries from the cached copy after a failure, and a failing cache write changes nothing", async () => {
+    let cached: unknown = null;
+    let refreshed: unknown = null;
+    const bridge = new FakeBridge()
+      .on("cached_reference", () => cached)
+      .on("refresh_reference", () => refreshed)
+      .on("cache_reference", () => Promise.reject(new Error("disk full")))
+      .install();
+    const { result } = renderHook(() => useReference(withState()));
+    await waitFor(() => expect(result.current.error).toBe(true));
+    expect(result.current.loading).toBe(true);
+    cached = { data: packOf(222), etag: "\"v1\"" };
+    refreshed = { data: packOf(222), etag: "\"v1\"" };
+    act(() => result.current.retry());
+    await waitFor(() => expect(bridge.commands("refresh_reference")).toHaveLength(2));
+    expect(bridge.calls.map((c) => c.command).slice(2, 4)).toEqual(["cached_reference", "refresh_reference"]);
+    expect(bridge.commands("refresh_reference")[1]).toEqual({ championId: 222, useCache: true });
+    await waitFor(() => expect(result.current.pack?.championId).toBe(222));
+    expect(result.current.error).toBe(false);
   });
 
   it("refreshes without the cache when the cached copy is refused, and fails on a null answer", async () => {
