@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU use of the client polling task over 60 s in champion select, against the fake League
-# client running as a process of its own. Usage: bash bench/client_poll_cpu.sh <build dir>
+# client running as a process of its own, next to the same process idle for as long.
+# Usage: bash bench/client_poll_cpu.sh <build dir>   (CORVANTIS_BENCH_SECONDS changes the 60 s)
 set -euo pipefail
 build=${1:?usage: client_poll_cpu.sh <build dir>}
 work=$(mktemp -d)
@@ -26,4 +27,13 @@ for _ in $(seq 50); do [ -f "$work/League/lockfile" ] && break; sleep 0.1; done
 [ -f "$work/League/lockfile" ] || { echo "the fake League client did not start" >&2; exit 1; }
 
 CORVANTIS_FAKE_LEAGUE_FOLDER="$work/League" \
-  "$build/bench/client_status_bench" --benchmark_filter=PollTaskCpu
+  "$build/bench/client_status_bench" --benchmark_filter=PollTaskCpu \
+  --benchmark_out="$work/bench.json" --benchmark_out_format=json
+python3 - "$work/bench.json" <<'PY'
+import json, sys
+runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+def figure(arg):
+    run = next((b for name, b in runs.items() if f"polling:{arg}" in name), None)
+    return "failed" if run is None or "cpu_percent_of_core" not in run else f'{run["cpu_percent_of_core"]:.3f} %'
+print(f"CPU of one core: polling {figure(1)}, idle {figure(0)} (goal: polling below 0.2 %)")
+PY

@@ -4,8 +4,8 @@
 //
 // BM_PollTaskCpuInChampSelect runs the real polling task for 60 s against a fake League
 // client in a process of its own (bench/client_poll_cpu.sh starts it and passes its folder
-// in CORVANTIS_FAKE_LEAGUE_FOLDER) and reports this process's CPU use. Goal: below 0.2 % of
-// one core.
+// in CORVANTIS_FAKE_LEAGUE_FOLDER) and reports this process's CPU use beside an idle one's.
+// Goal: below 0.2 % of one core.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -55,6 +55,8 @@ double cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// With the argument 0 the same process sits idle for as long (runtime, shell and HTTP client
+// made, no task): the floor the polling figure stands on.
 void BM_PollTaskCpuInChampSelect(benchmark::State& state) {
     const char* folder = std::getenv("CORVANTIS_FAKE_LEAGUE_FOLDER");
     if (folder == nullptr) {
@@ -68,17 +70,21 @@ void BM_PollTaskCpuInChampSelect(benchmark::State& state) {
         state.SkipWithError("no HTTP client");
         return;
     }
-    constexpr auto duration = std::chrono::seconds(60);
+    const char* seconds = std::getenv("CORVANTIS_BENCH_SECONDS");
+    const auto duration = std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : 60);
+    const bool polling = state.range(0) != 0;
     for (auto _ : state) {
         support::Runtime runtime(2);
         testing::FakeShell shell;
         shell.use_runtime(runtime);
         shell.register_state(std::make_shared<core::Companion>());
         const double cpu_before = cpu_seconds();
-        runtime.spawn(core::client_poll_task(
-            shell,
-            league::make_client_link(*http, runtime.blocking_pool(), league::system_process_list(),
-                                     support::monotonic_now)));
+        if (polling) {
+            runtime.spawn(core::client_poll_task(
+                shell, league::make_client_link(*http, runtime.blocking_pool(),
+                                                league::system_process_list(),
+                                                support::monotonic_now)));
+        }
         std::this_thread::sleep_for(duration);
         const double cpu = cpu_seconds() - cpu_before;
         runtime.stop();
@@ -87,7 +93,12 @@ void BM_PollTaskCpuInChampSelect(benchmark::State& state) {
             static_cast<double>(shell.emissions_of("companion-state").size());
     }
 }
-BENCHMARK(BM_PollTaskCpuInChampSelect)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PollTaskCpuInChampSelect)
+    ->ArgName("polling")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "league/league_root_certificate.hpp"
 #include "support/base64.hpp"
 #include "support/runtime.hpp"
+#include "support/wipe.hpp"
 
 namespace corvantis::league {
 
@@ -23,6 +24,8 @@ Result<support::HttpClient> build_client_http(std::string root_pem) {
     settings.request_limit = request_limit;
     settings.extra_root_pem = std::move(root_pem);
     settings.skip_name_check_for_extra_root = true;
+    // The Basic password travels inside these sessions.
+    settings.allow_tls_key_log = false;
     return support::make_http_client(std::move(settings));
 }
 
@@ -61,12 +64,23 @@ std::string client_url(std::uint16_t port, std::string_view path) {
 }
 
 support::HttpRequest& client_basic_auth(support::HttpRequest& request, const LockfileInfo& info) {
-    const std::string credentials = "riot:" + info.password;
-    const auto bytes = std::as_bytes(std::span(credentials));
-    const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                            bytes.size());
-    return request.set_header("Authorization", "Basic " + support::base64_encode(raw),
-                              support::HeaderSecrecy::sensitive);
+    // Every copy of the password is wiped once used; reserving first keeps growth from leaving
+    // stray copies in freed buffers.
+    constexpr std::string_view user = "riot:";
+    std::string credentials;
+    credentials.reserve(user.size() + info.password.size());
+    credentials.append(user).append(info.password);
+    const std::span<const std::uint8_t> raw(
+        reinterpret_cast<const std::uint8_t*>(credentials.data()), credentials.size());
+    std::string encoded = support::base64_encode(raw);
+    support::wipe(credentials);
+    constexpr std::string_view scheme = "Basic ";
+    std::string value;
+    value.reserve(scheme.size() + encoded.size());
+    value.append(scheme).append(encoded);
+    support::wipe(encoded);
+    // Long enough to live on the heap, so the move hands the one buffer over.
+    return request.set_header("Authorization", std::move(value), support::HeaderSecrecy::sensitive);
 }
 
 asio::awaitable<std::optional<std::filesystem::path>> discover_on_pool(const ClientLink& link) {

@@ -14,6 +14,9 @@ namespace corvantis::league {
 struct LockfileInfo {
     std::string password;
     std::uint16_t port = 0;
+    // Wipes the password. Declaring it also leaves copying as the only way to move one, so no
+    // moved-from buffer keeps the password behind.
+    ~LockfileInfo();
     friend bool operator==(const LockfileInfo&, const LockfileInfo&) = default;
 };
 
@@ -31,8 +34,9 @@ LockfileInfo make_lockfile_info(std::uint16_t port, std::string_view password);
 // "LeagueClient:<pid>:<port>:<password>:https", surrounded by optional Unicode white space.
 std::optional<LockfileInfo> parse_lockfile(std::string_view text);
 
-// Reads at most 1,024 bytes of UTF-8 and parses them; any failure gives none. Blocking, but
-// short.
+// Reads at most 1,024 bytes of UTF-8 and parses them; any failure gives none. Only a regular
+// file is read, opened without blocking: a FIFO or device in its place is refused, never
+// waited on. Blocking, but short.
 std::optional<LockfileInfo> read_lockfile(const std::filesystem::path& path);
 
 }  // namespace corvantis::league

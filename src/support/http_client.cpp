@@ -165,7 +165,8 @@ Result<HttpClient> make_http_client(HttpSettings settings) {
     const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
     bool openssl = version->ssl_version != nullptr &&
                    std::string_view(version->ssl_version).starts_with("OpenSSL");
-    if (!openssl && (settings.extra_root_pem || settings.skip_name_check_for_extra_root)) {
+    if (!openssl && (settings.extra_root_pem || settings.skip_name_check_for_extra_root ||
+                     !settings.allow_tls_key_log)) {
         return fail("curl is not built with OpenSSL");
     }
     std::shared_ptr<const detail::TlsTrust> trust;
@@ -179,6 +180,7 @@ Result<HttpClient> make_http_client(HttpSettings settings) {
             made->extra_roots = std::move(*roots);
         }
         made->skip_name_check_for_extra_root = settings.skip_name_check_for_extra_root;
+        made->allow_tls_key_log = settings.allow_tls_key_log;
         detail::curl_easy_ptr probe(curl_easy_init());
         if (!probe) {
             return fail("curl could not make a handle");

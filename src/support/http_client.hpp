@@ -33,6 +33,9 @@ struct HttpSettings {
     // the host asked for (loopback services that name themselves differently). Any other chain
     // still needs a matching name.
     bool skip_name_check_for_extra_root = false;
+    // Whether SSLKEYLOGFILE in the environment may record this client's TLS keys (a debugging
+    // aid). Off for a client whose captured traffic would otherwise reveal a secret.
+    bool allow_tls_key_log = true;
 };
 
 enum class HttpErrorKind {
@@ -90,10 +93,16 @@ public:
 
 private:
     friend class HttpClient;
+    // A sensitive value is wiped whenever it is dropped or overwritten; copies stand in for
+    // moves, so no moved-from buffer keeps it.
     struct Header {
         std::string name;
         std::string value;
         HeaderSecrecy secrecy;
+        Header(std::string name, std::string value, HeaderSecrecy secrecy);
+        Header(const Header&) = default;
+        Header& operator=(const Header& other);
+        ~Header();
     };
     struct Pin {
         std::string host;
@@ -156,8 +165,8 @@ private:
     friend Result<HttpClient> make_http_client(HttpSettings settings);
     explicit HttpClient(std::shared_ptr<detail::HttpEngine> engine) : engine_(std::move(engine)) {}
     // Checks the request and sets up its transfer; nothing is sent yet.
-    static HttpResult<std::shared_ptr<detail::HttpTransfer>> prepare(
-        const detail::HttpEngine& engine, const HttpRequest& request);
+    static HttpResult<std::shared_ptr<detail::HttpTransfer>> prepare(detail::HttpEngine& engine,
+                                                                     const HttpRequest& request);
     std::shared_ptr<detail::HttpEngine> engine_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace corvantis::support::detail {
@@ -79,6 +80,10 @@ HttpError described(HttpErrorKind kind, CURLcode code, const HttpTransfer& trans
 }  // namespace
 
 HttpTransfer::~HttpTransfer() {
+    // Before the lists go: the reset drops the handle's pointers to them.
+    if (handle_home != nullptr && easy) {
+        handle_home->give_back(std::move(easy));
+    }
     // Header lines may carry credentials: wipe them before the memory is returned.
     for (auto* item = header_list.get(); item != nullptr; item = item->next) {
         OPENSSL_cleanse(item->data, std::char_traits<char>::length(item->data));
@@ -185,8 +190,27 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
 
 HttpEngine::HttpEngine(HttpSettings settings, std::shared_ptr<const TlsTrust> trust,
                        curl_multi_ptr multi)
-    : settings_(std::move(settings)), trust_(std::move(trust)), multi_(std::move(multi)) {
+    : settings_(std::move(settings)),
+      trust_(std::move(trust)),
+      share_(curl_share_init()),
+      multi_(std::move(multi)) {
+    if (share_ &&
+        (curl_share_setopt(share_.get(), CURLSHOPT_LOCKFUNC, &lock_share) != CURLSHE_OK ||
+         curl_share_setopt(share_.get(), CURLSHOPT_UNLOCKFUNC, &unlock_share) != CURLSHE_OK ||
+         curl_share_setopt(share_.get(), CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
+         curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) !=
+             CURLSHE_OK)) {
+        share_.reset();
+    }
     thread_ = std::thread([this] { run(); });
+}
+
+void HttpEngine::lock_share(CURL*, curl_lock_data data, curl_lock_access, void* engine) {
+    static_cast<HttpEngine*>(engine)->share_mutexes_.at(static_cast<std::size_t>(data)).lock();
+}
+
+void HttpEngine::unlock_share(CURL*, curl_lock_data data, void* engine) {
+    static_cast<HttpEngine*>(engine)->share_mutexes_.at(static_cast<std::size_t>(data)).unlock();
 }
 
 HttpEngine::~HttpEngine() {
@@ -196,6 +220,28 @@ HttpEngine::~HttpEngine() {
         thread_.detach();  // cannot join itself; run() ends on its own
     } else {
         thread_.join();
+    }
+}
+
+curl_easy_ptr HttpEngine::take_handle() {
+    {
+        std::lock_guard lock(idle_handles_mutex_);
+        if (!idle_handles_.empty()) {
+            curl_easy_ptr handle = std::move(idle_handles_.back());
+            idle_handles_.pop_back();
+            return handle;
+        }
+    }
+    return curl_easy_ptr(curl_easy_init());
+}
+
+void HttpEngine::give_back(curl_easy_ptr handle) {
+    // A few cover the transfers a client runs at once; more would only hold memory.
+    constexpr std::size_t kIdleHandles = 4;
+    curl_easy_reset(handle.get());
+    std::lock_guard lock(idle_handles_mutex_);
+    if (idle_handles_.size() < kIdleHandles) {
+        idle_handles_.push_back(std::move(handle));
     }
 }
 
@@ -308,7 +354,14 @@ void HttpEngine::run() {
                 finish(message->easy_handle, message->data.result);
             }
         }
-        curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+        // Sleeps until a socket of a transfer is ready, curl's next timer is due or a command
+        // wakes it; with nothing in flight curl sets no timer, and only a command wakes it.
+        long timeout = -1;
+        curl_multi_timeout(multi_.get(), &timeout);
+        const int wait = timeout < 0 || timeout > std::numeric_limits<int>::max()
+                             ? std::numeric_limits<int>::max()
+                             : static_cast<int>(timeout);
+        curl_multi_poll(multi_.get(), nullptr, 0, wait, nullptr);
     }
     // Only reached when no client or response is left, so nobody waits any more.
     for (auto& [easy, transfer] : active_) {

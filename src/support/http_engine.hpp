@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <asio/associated_executor.hpp>
 #include <asio/execution/context.hpp>
 #include <asio/execution/outstanding_work.hpp>
@@ -38,6 +39,9 @@ struct CurlMultiDeleter {
 struct CurlSlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct CurlShareDeleter {
+    void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
+};
 struct CurlUrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -45,6 +49,7 @@ using curl_easy_ptr = std::unique_ptr<CURL, CurlEasyDeleter>;
 using curl_multi_ptr = std::unique_ptr<CURLM, CurlMultiDeleter>;
 using curl_slist_ptr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 using curl_url_ptr = std::unique_ptr<CURLU, CurlUrlDeleter>;
+using curl_share_ptr = std::unique_ptr<CURLSH, CurlShareDeleter>;
 
 struct ResponseHead {
     int status = 0;
@@ -115,6 +120,8 @@ std::move_only_function<void(T)> resume_at_home(Handler handler) {
     return [wait = std::move(wait)](T value) { wait->complete(std::move(value)); };
 }
 
+class HttpEngine;
+
 struct HttpTransfer {
     HttpTransfer() = default;
     HttpTransfer(const HttpTransfer&) = delete;
@@ -126,6 +133,8 @@ struct HttpTransfer {
     curl_slist_ptr header_list;
     curl_slist_ptr resolve_list;
     curl_easy_ptr easy;
+    // Where the handle goes back to when the transfer ends; none for a handle of its own.
+    HttpEngine* handle_home = nullptr;
     TlsPeer tls_peer;
     bool over_tls = false;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -152,6 +161,16 @@ public:
 
     const HttpSettings& settings() const { return settings_; }
     const TlsTrust* trust() const { return trust_.get(); }
+    // The TLS sessions of this client's transfers, so that a new connection resumes the last
+    // session instead of a full handshake; null when curl could not make it.
+    CURLSH* share() const { return share_.get(); }
+
+    // A curl handle for a new transfer: one a finished transfer gave back (its buffers and
+    // settings' memory kept, so a steady poll allocates nothing new), or a fresh one. Null when
+    // curl cannot make one. Thread-safe.
+    curl_easy_ptr take_handle();
+    // Takes a handle of a transfer that has left the multi handle. Thread-safe.
+    void give_back(curl_easy_ptr handle);
 
     // Thread-safe; each takes effect on the engine's thread.
     void start(std::shared_ptr<HttpTransfer> transfer);
@@ -165,10 +184,20 @@ private:
     void apply(Command command, const std::shared_ptr<HttpTransfer>& transfer);
     void finish(CURL* easy, CURLcode code);
     void post(Command command, std::shared_ptr<HttpTransfer> transfer);
+    static void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* engine);
+    static void unlock_share(CURL*, curl_lock_data data, void* engine);
 
     HttpSettings settings_;
     std::shared_ptr<const TlsTrust> trust_;
+    // Callers attach transfers to the share on their own threads, the engine's thread uses it:
+    // one mutex per kind of shared data.
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> share_mutexes_;
+    // Before the multi handle, so it outlives every transfer.
+    curl_share_ptr share_;
     curl_multi_ptr multi_;
+    // After the share (the handles point at it), before the transfers that give back to it.
+    std::mutex idle_handles_mutex_;
+    std::vector<curl_easy_ptr> idle_handles_;
 
     std::mutex commands_mutex_;
     std::vector<std::pair<Command, std::shared_ptr<HttpTransfer>>> commands_;

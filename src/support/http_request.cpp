@@ -1,5 +1,3 @@
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "support/http_client.hpp"
 #include "support/http_engine.hpp"
+#include "support/wipe.hpp"
 
 // Building a request: the checks made before anything is sent, and the curl handle set up with
 // the client's fixed rules.
@@ -121,6 +120,27 @@ HttpResult<void> check(const HttpRequest& request, const auto& headers, const au
 
 }  // namespace
 
+HttpRequest::Header::Header(std::string name, std::string value, HeaderSecrecy secrecy)
+    : name(std::move(name)), value(std::move(value)), secrecy(secrecy) {}
+
+HttpRequest::Header& HttpRequest::Header::operator=(const Header& other) {
+    if (this != &other) {
+        if (secrecy == HeaderSecrecy::sensitive) {
+            wipe(value);
+        }
+        name = other.name;
+        value = other.value;
+        secrecy = other.secrecy;
+    }
+    return *this;
+}
+
+HttpRequest::Header::~Header() {
+    if (secrecy == HeaderSecrecy::sensitive) {
+        wipe(value);
+    }
+}
+
 HttpRequest::HttpRequest(std::string method, std::string url)
     : method_(std::move(method)), url_(std::move(url)) {}
 
@@ -140,8 +160,8 @@ HttpRequest& HttpRequest::resolve(std::string host, std::uint16_t port, std::str
     return *this;
 }
 
-HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(
-    const detail::HttpEngine& engine, const HttpRequest& request) {
+HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(detail::HttpEngine& engine,
+                                                                      const HttpRequest& request) {
     if (auto valid = check(request, request.headers_, request.pins_); !valid) {
         return std::unexpected(valid.error());
     }
@@ -151,7 +171,8 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(
     }
 
     auto transfer = std::make_shared<HttpTransfer>();
-    transfer->easy.reset(curl_easy_init());
+    transfer->easy = engine.take_handle();
+    transfer->handle_home = &engine;
     CURL* easy = transfer->easy.get();
     if (easy == nullptr) {
         return std::unexpected(refused("curl could not make a handle"));
@@ -166,7 +187,7 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(
         std::string line =
             header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         bool added = append(transfer->header_list, line);
-        OPENSSL_cleanse(line.data(), line.size());
+        wipe(line);
         if (!added) {
             return std::unexpected(refused("out of memory"));
         }
@@ -199,6 +220,9 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(std::max<std::int64_t>(1, settings.request_limit.count())));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list.get());
+    if (engine.share() != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, engine.share());
+    }
     if (transfer->resolve_list) {
         curl_easy_setopt(easy, CURLOPT_RESOLVE, transfer->resolve_list.get());
     }

@@ -127,6 +127,10 @@ int configure_ssl_context(void* /*curl*/, void* ssl_ctx, void* tls_peer) {
         return CURLE_OUT_OF_MEMORY;
     }
     SSL_CTX_set1_cert_store(context, store);
+    if (!peer.trust->allow_tls_key_log) {
+        // curl installs it before calling this whenever SSLKEYLOGFILE names a file.
+        SSL_CTX_set_keylog_callback(context, nullptr);
+    }
     if (peer.trust->skip_name_check_for_extra_root) {
         X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
         int named = X509_VERIFY_PARAM_set1_ip_asc(param, peer.host.c_str()) == 1 ||

@@ -27,6 +27,7 @@ class TlsTrust {
 public:
     std::vector<x509_ptr> extra_roots;
     bool skip_name_check_for_extra_root = false;
+    bool allow_tls_key_log = true;
     // Where the system's roots are; both empty means OpenSSL's default places.
     std::string system_roots_file;
     std::string system_roots_folder;
@@ -54,7 +55,8 @@ struct TlsPeer {
 // For CURLOPT_SSL_CTX_FUNCTION with a TlsPeer as its data: puts the shared store in place of
 // the one curl made (the transfer tells curl to load no roots of its own) and, when the name check
 // is skipped for them, moves the name check from curl to OpenSSL so that the verify callback can
-// forgive a name mismatch on those chains alone.
+// forgive a name mismatch on those chains alone. Takes curl's key-log callback away where the
+// client forbids it.
 int configure_ssl_context(void* curl, void* ssl_ctx, void* tls_peer);
 
 }  // namespace corvantis::support::detail

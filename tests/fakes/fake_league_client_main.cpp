@@ -2,10 +2,16 @@
 //
 //   fake_league_client --folder DIR [--script FILE] [--password TEXT]
 //                      [--root-cert PEM --root-key PEM] [--name LeagueClientUx.exe]
+//                      [--wine PREFIX] [--certificate-names rclient,...]
 //
 // It copies itself to DIR/<name> and runs that copy, so the process list shows the client's
-// executable name; the copy serves HTTPS on 127.0.0.1 (certificate for "rclient" only, like
-// the real one not naming 127.0.0.1), writes DIR/lockfile, DIR/root.pem (the root its
+// executable name. With --wine it runs as a Wine process does instead: DIR lies in
+// PREFIX/drive_c (reached through PREFIX/dosdevices/c:), the executable is a copy of this
+// program standing for Wine's loader (PREFIX/loader/wine64-preloader), started through the link
+// DIR/<name> so that comm is the client's, with argv[0] the Windows path
+// (C:\...\LeagueClientUx.exe) and WINEPREFIX set. The copy serves HTTPS on 127.0.0.1
+// (certificate for "rclient" only unless --certificate-names says otherwise, like the real one
+// not naming 127.0.0.1), writes DIR/lockfile, DIR/root.pem (the root its
 // certificate chains to: a fresh one, or --root-cert when given with its key) and appends
 // each scripted request to DIR/requests.jsonl. It prints "port N" once ready and serves until
 // SIGTERM or SIGINT, then removes the lockfile and writes every request to DIR/requests.json.
@@ -13,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,12 +48,28 @@ struct Options {
     std::optional<fs::path> root_cert;
     std::optional<fs::path> root_key;
     std::string name = "LeagueClientUx.exe";
+    std::optional<fs::path> wine_prefix;
+    std::vector<std::string> certificate_names = {"rclient"};
 };
+
+constexpr const char* loader_name = "wine64-preloader";
+
+std::vector<std::string> split_commas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+        parts.push_back(text.substr(start, comma - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
 
 int usage(const char* why) {
     std::cerr << "fake_league_client: " << why
               << "\nusage: fake_league_client --folder DIR [--script FILE] [--password TEXT] "
-                 "[--root-cert PEM --root-key PEM] [--name FILE]\n";
+                 "[--root-cert PEM --root-key PEM] [--name FILE] [--wine PREFIX] "
+                 "[--certificate-names LIST]\n";
     return 2;
 }
 
@@ -72,12 +95,22 @@ std::optional<Options> parse(int argc, char** argv) {
             options.root_key = fs::absolute(value);
         } else if (flag == "--name") {
             options.name = value;
+        } else if (flag == "--wine") {
+            options.wine_prefix = fs::absolute(value);
+        } else if (flag == "--certificate-names") {
+            options.certificate_names = split_commas(value);
         } else {
             return std::nullopt;
         }
     }
     if (options.root_cert.has_value() != options.root_key.has_value()) {
         return std::nullopt;
+    }
+    if (options.wine_prefix) {
+        const auto inside = options.folder.lexically_relative(*options.wine_prefix / "drive_c");
+        if (inside.empty() || *inside.begin() == "..") {
+            return std::nullopt;
+        }
     }
     return options;
 }
@@ -101,8 +134,47 @@ int become_client(const Options& options, char** argv) {
     return 1;
 }
 
+// Runs a copy of this program as Wine would run the client; returns only on failure.
+int become_wine_client(const Options& options, char** argv) {
+    const auto& prefix = *options.wine_prefix;
+    const auto drive = prefix / "drive_c";
+    fs::create_directories(options.folder);
+    fs::create_directories(prefix / "dosdevices");
+    if (!fs::exists(fs::symlink_status(prefix / "dosdevices" / "c:"))) {
+        fs::create_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    }
+    fs::create_directories(prefix / "loader");
+    const auto loader = prefix / "loader" / loader_name;
+    fs::copy_file("/proc/self/exe", loader, fs::copy_options::overwrite_existing);
+    fs::permissions(loader, fs::perms::owner_all);
+    const auto exe = options.folder / options.name;
+    std::error_code ignored;
+    fs::remove(exe, ignored);
+    fs::create_symlink(loader, exe);
+
+    std::string windows_path = "C:";
+    for (const auto& part : options.folder.lexically_relative(drive) / options.name) {
+        windows_path += "\\" + part.string();
+    }
+    argv[0] = windows_path.data();
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    ::execv(exe.c_str(), argv);
+    std::perror("fake_league_client: exec");
+    return 1;
+}
+
+// True in the copy that serves, false in the program that was started.
+bool is_running_copy(const Options& options) {
+    const auto exe = fs::read_symlink("/proc/self/exe").filename();
+    if (options.wine_prefix) {
+        const char* prefix = std::getenv("WINEPREFIX");
+        return exe == loader_name && prefix != nullptr && fs::path(prefix) == *options.wine_prefix;
+    }
+    return exe == options.name;
+}
+
 int serve(const Options& options) {
-    const std::vector<std::string> names = {"rclient"};
+    const std::vector<std::string>& names = options.certificate_names;
     std::optional<testing::TestAuthority> fresh;
     testing::HttpsTestServerOptions server_options;
     std::string root_pem;
@@ -153,8 +225,9 @@ int main(int argc, char** argv) {
         return usage("bad arguments");
     }
     try {
-        if (fs::read_symlink("/proc/self/exe").filename() != options->name) {
-            return become_client(*options, argv);
+        if (!is_running_copy(*options)) {
+            return options->wine_prefix ? become_wine_client(*options, argv)
+                                        : become_client(*options, argv);
         }
         return serve(*options);
     } catch (const std::exception& error) {

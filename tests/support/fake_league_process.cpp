@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace corvantis::testing {
 
@@ -102,6 +107,55 @@ void FakeProcess::stop() {
     ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+StandaloneFakeLeague::StandaloneFakeLeague(const std::filesystem::path& program,
+                                           std::vector<std::string> arguments,
+                                           std::filesystem::path folder) {
+    std::string program_text = program.string();
+    std::vector<char*> argv{program_text.data()};
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    const int spawned =
+        posix_spawn(&pid_, program_text.c_str(), &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        pid_ = -1;
+        throw std::system_error(spawned, std::generic_category(), "posix_spawn");
+    }
+    // The lockfile comes last, once the server listens.
+    const auto lockfile = folder / "lockfile";
+    for (int i = 0; i < 300 && !std::filesystem::exists(lockfile); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!std::filesystem::exists(lockfile)) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        throw std::runtime_error("the fake League client wrote no lockfile");
+    }
+}
+
+StandaloneFakeLeague::~StandaloneFakeLeague() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+void StandaloneFakeLeague::stop() {
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(pid_, SIGTERM);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
 }

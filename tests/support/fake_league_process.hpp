@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "league/process_list.hpp"
 
@@ -46,6 +47,25 @@ public:
 
 private:
     std::filesystem::path executable_;
+    pid_t pid_ = -1;
+};
+
+// The standalone fake League client (tests/fakes) run as a process of its own with these
+// arguments, writing its lockfile to `folder`. Waits for the lockfile; throws when it does not
+// come. Killed with the test.
+class StandaloneFakeLeague {
+public:
+    StandaloneFakeLeague(const std::filesystem::path& program, std::vector<std::string> arguments,
+                         std::filesystem::path folder);
+    StandaloneFakeLeague(const StandaloneFakeLeague&) = delete;
+    StandaloneFakeLeague& operator=(const StandaloneFakeLeague&) = delete;
+    ~StandaloneFakeLeague();
+
+    std::uint32_t pid() const { return static_cast<std::uint32_t>(pid_); }
+    // Ends it as the user would (SIGTERM) and waits: the lockfile goes with it.
+    void stop();
+
+private:
     pid_t pid_ = -1;
 };
 

@@ -118,11 +118,19 @@ TestAuthority::TestAuthority(TestAuthority&&) noexcept = default;
 TestAuthority& TestAuthority::operator=(TestAuthority&&) noexcept = default;
 TestAuthority::~TestAuthority() = default;
 
-CertificateAndKey TestAuthority::issue_server_certificate(
-    const std::vector<std::string>& names) const {
+std::string TestAuthority::root_key_pem() const {
+    return pem_of(keys_->key.get());
+}
+
+CertificateAndKey TestAuthority::issue_server_certificate(const std::vector<std::string>& names,
+                                                          bool expired) const {
     require(!names.empty(), "a server certificate needs a name");
     key_ptr key = new_key();
     cert_ptr cert = new_certificate(key.get(), names.front());
+    if (expired) {
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -2 * 24 * 3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), -3600);
+    }
     X509* root = keys_->root.get();
     require(X509_set_issuer_name(cert.get(), X509_get_subject_name(root)) == 1, "issuer");
     std::string alternatives;

@@ -22,11 +22,14 @@ public:
     ~TestAuthority();
 
     const std::string& root_pem() const { return root_pem_; }
+    // The root's private key, for a fake run as a process of its own that issues from it.
+    std::string root_key_pem() const;
 
     // A leaf for a TLS server whose subject alternative names are `names`: each is taken as an
     // IP address when it reads as one ("127.0.0.1", "::1"), else as a DNS name ("localhost",
-    // "rclient"). Valid from an hour ago for a day.
-    CertificateAndKey issue_server_certificate(const std::vector<std::string>& names) const;
+    // "rclient"). Valid from an hour ago for a day, or, when `expired`, until an hour ago.
+    CertificateAndKey issue_server_certificate(const std::vector<std::string>& names,
+                                               bool expired = false) const;
 
 private:
     struct Keys;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "support/fake_league_client.hpp"
 #include "support/fake_shell.hpp"
@@ -54,6 +57,63 @@ TEST(ClientPollTask, SendsOneSnapshotPerChangeAndNoneWhileNothingChanges) {
     EXPECT_EQ(second["client"]["selection"]["championId"], 103);
     EXPECT_EQ(second["client"]["selection"]["selected"], true);
     EXPECT_EQ(second["client"]["queueId"], 420);
+}
+
+void break_lock(Companion& companion) {
+    try {
+        auto state = companion.lock();
+        throw std::runtime_error("a holder fails");
+    } catch (const std::runtime_error&) {
+    }
+}
+
+// A broken Companion lock: every reading is dropped, nothing is sent, and the task keeps
+// reading at its pace.
+TEST(ClientPollTask, DropsReadingsWhileTheLockIsBrokenAndKeepsPolling) {
+    testing::FakeLeagueClient league;
+    league.in_champ_select(
+        420, {testing::json_answer(testing::champ_select_session(5, {{"championId", 103}}))});
+    support::Runtime runtime(2);
+    testing::FakeShell shell;
+    shell.use_runtime(runtime);
+    auto& companion = shell.register_state(std::make_shared<Companion>());
+    break_lock(companion);
+    ASSERT_FALSE(companion.lock().has_value());
+    runtime.spawn(client_poll_task(shell, league.link(runtime.blocking_pool())));
+
+    EXPECT_TRUE(shell.run_until(
+        [&] { return count_of(league.request_lines(), "GET /lol-gameflow/v1/session") >= 3; },
+        std::chrono::seconds(15)))
+        << "the task stopped after a dropped reading";
+    runtime.stop();
+    EXPECT_TRUE(shell.emissions_of("companion-state").empty());
+}
+
+// A cycle that throws (here its clock) is dropped; the next one reads and sends as usual.
+TEST(ClientPollTask, OutlivesACycleThatThrows) {
+    testing::FakeLeagueClient league;
+    league.in_champ_select(
+        420, {testing::json_answer(testing::champ_select_session(5, {{"championId", 103}}))});
+    support::Runtime runtime(2);
+    testing::FakeShell shell;
+    shell.use_runtime(runtime);
+    shell.register_state(std::make_shared<Companion>());
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto link = league.link(runtime.blocking_pool(), [calls] {
+        // The first call is the link's own, when it is made.
+        if (calls->fetch_add(1) == 1) {
+            throw std::bad_alloc();
+        }
+        return support::monotonic_now();
+    });
+    runtime.spawn(client_poll_task(shell, std::move(link)));
+
+    EXPECT_TRUE(shell.run_until([&] { return !shell.emissions_of("companion-state").empty(); },
+                                std::chrono::seconds(20)));
+    runtime.stop();
+    const auto snapshots = shell.emissions_of("companion-state");
+    ASSERT_FALSE(snapshots.empty());
+    EXPECT_EQ(json::parse(snapshots.front().payload)["client"]["selection"]["championId"], 103);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "league/lockfile.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -98,6 +103,36 @@ TEST(ReadLockfile, BoundsTheFileAndChecksItsEncoding) {
     }
     EXPECT_EQ(read_lockfile(folder.path() / "missing"), std::nullopt) << "missing file";
     EXPECT_EQ(read_lockfile(folder.path()), std::nullopt) << "a folder";
+}
+
+// A FIFO put in the lockfile's place: refused at once, whether or not a writer holds it open with
+// a well-formed record in it, so the poll never waits on it.
+TEST(ReadLockfile, RefusesAFifoWithoutWaitingOnIt) {
+    testing::TempFolder folder;
+    const auto fifo = folder.path() / "lockfile";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto read_in_time = [&](const char* name) {
+        auto read = std::async(std::launch::async, [&] { return read_lockfile(fifo); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Lets a blocked open or read go, so the test can end.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+            ADD_FAILURE() << name << ": read_lockfile waited on the FIFO";
+        }
+        EXPECT_EQ(read.get(), std::nullopt) << name;
+    };
+    read_in_time("no writer");
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string record = "LeagueClient:1234:8080:secret:https";
+    ASSERT_EQ(::write(writer, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+    read_in_time("a writer with a record");
+    ::close(writer);
+    ::close(reader);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "support/http_tls.hpp"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
 #include <fstream>
@@ -228,6 +231,64 @@ TEST(HttpClientSettings, DamagedExtraRootIsRefused) {
     support::HttpSettings good;
     good.extra_root_pem = pem;
     EXPECT_TRUE(support::make_http_client(good).has_value());
+}
+
+// A real handshake with a client context set up as a transfer's is: the system's roots from a
+// bundle, the League root as the extra one, and the name check skipped for it alone.
+bool handshake_accepted(const support::detail::TlsTrust& trust, std::uint16_t port) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                              &SSL_CTX_free);
+    support::detail::TlsPeer peer{&trust, "127.0.0.1"};
+    if (!context ||
+        support::detail::configure_ssl_context(nullptr, context.get(), &peer) != CURLE_OK) {
+        return false;
+    }
+    std::unique_ptr<BIO, decltype(&BIO_free_all)> bio(BIO_new_ssl_connect(context.get()),
+                                                      &BIO_free_all);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    SSL* ssl = nullptr;
+    BIO_get_ssl(bio.get(), &ssl);
+    return bio && ssl != nullptr && BIO_set_conn_hostname(bio.get(), address.c_str()) == 1 &&
+           BIO_do_handshake(bio.get()) == 1 && SSL_get_verify_result(ssl) == X509_V_OK;
+}
+
+TEST(TlsTrustRule, SkipsTheNameCheckOnlyForChainsToTheExtraRoot) {
+    TestAuthority system("System Root");
+    TestAuthority league("League Root");
+    TestAuthority stranger("Unrelated Root");
+    TempFolder folder;
+    const auto bundle = folder.path() / "bundle.pem";
+    std::ofstream(bundle) << system.root_pem();
+
+    support::detail::TlsTrust trust;
+    trust.system_roots_file = bundle.string();
+    auto roots = support::detail::parse_pem_certificates(league.root_pem());
+    ASSERT_TRUE(roots);
+    trust.extra_roots = std::move(*roots);
+    trust.skip_name_check_for_extra_root = true;
+
+    struct Case {
+        const char* name;
+        const TestAuthority* issuer;
+        std::vector<std::string> names;
+        bool expired;
+        bool accepted;
+    } cases[] = {
+        {"system root, right name", &system, {"127.0.0.1"}, false, true},
+        {"system root, wrong name", &system, {"rclient"}, false, false},
+        {"League root, wrong name", &league, {"rclient"}, false, true},
+        {"League root, right name", &league, {"127.0.0.1"}, false, true},
+        {"League root, expired, wrong name", &league, {"rclient"}, true, false},
+        {"League root, expired, right name", &league, {"127.0.0.1"}, true, false},
+        {"system root, expired", &system, {"127.0.0.1"}, true, false},
+        {"unrelated root, wrong name", &stranger, {"rclient"}, false, false},
+    };
+    for (const auto& c : cases) {
+        HttpsTestServerOptions options;
+        options.certificate = c.issuer->issue_server_certificate(c.names, c.expired);
+        HttpsTestServer server(std::move(options));
+        EXPECT_EQ(handshake_accepted(trust, server.port()), c.accepted) << c.name;
+    }
 }
 
 }  // namespace
