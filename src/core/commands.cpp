@@ -11,6 +11,8 @@
 #include "core/overlay_control.hpp"
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
+#include "core/reference_cache.hpp"
+#include "core/reference_command.hpp"
 #include "core/state_commands.hpp"
 #include "support/runtime.hpp"
 
@@ -96,14 +98,15 @@ void run_set_overlay_regions(Shell&, Invocation& invocation) {
     not_available(invocation);
 }
 
-void run_cache_reference(Shell&, Invocation& invocation) {
+void run_cache_reference(Shell& shell, Invocation& invocation) {
     TAKE(champion, command_argument<std::uint32_t>(invocation, "championId"));
-    not_available(invocation);
+    TAKE(reference, command_argument<Cached>(invocation, "reference"));
+    answer(invocation, cache_reference(shell, *champion, *reference));
 }
 
-void run_cached_reference(Shell&, Invocation& invocation) {
+void run_cached_reference(Shell& shell, Invocation& invocation) {
     TAKE(champion, command_argument<std::uint32_t>(invocation, "championId"));
-    not_available(invocation);
+    answer(invocation, cached_reference(shell, *champion));
 }
 
 void run_set_recording_shortcut(Shell& shell, Invocation& invocation) {
@@ -152,7 +155,7 @@ constexpr std::array<SyncCommand, 13> sync_commands{{
 constexpr std::array<AsyncCommand, 5> async_commands{{
     {"prepare_loadout", &run_async_unavailable},
     {"import_loadout", &run_async_unavailable},
-    {"refresh_reference", &run_async_unavailable},
+    {"refresh_reference", &run_refresh_reference},
     {"check_update", &run_async_unavailable},
     {"install_update", &run_async_unavailable},
 }};
