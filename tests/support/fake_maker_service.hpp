@@ -43,6 +43,8 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     void stop() { server_.stop(); }
+    // Serves until SIGTERM or SIGINT, then stops: for the fake run as a process of its own.
+    void serve_until_terminated() { testing::serve_until_terminated(server_); }
 
 private:
     ScriptedResponse answer(const RecordedRequest& request);
