@@ -67,6 +67,8 @@ struct World {
     std::shared_ptr<core::ReferenceStore> store;
     std::optional<support::HttpClient> raw_client;
     std::filesystem::path big_file;
+    support::MonotonicInstant start = support::monotonic_now();
+    std::atomic<std::int64_t> offset = 0;  // seconds the bench clock is ahead of `start`
     support::Runtime runtime{2};
 };
 
@@ -82,6 +84,16 @@ void raw_file_read(benchmark::State& state) {
     }
 }
 BENCHMARK(raw_file_read)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// The least any reader of the record does: the bytes, then one JSON value of them.
+void raw_read_and_parse(benchmark::State& state) {
+    for (auto _ : state) {
+        auto bytes = support::read_file_limited(world().big_file, core::reference_size_limit);
+        auto value = json::parse(*bytes);
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(raw_read_and_parse)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void cached_reference(benchmark::State& state) {
     for (auto _ : state) {
@@ -117,18 +129,15 @@ void raw_request_304(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(raw_request_304)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(raw_request_304)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
 
 void refresh_reference_304(benchmark::State& state) {
     auto& w = world();
-    // Every call finds its entry 30 s old, so each one revalidates over the network.
-    auto offset = std::make_shared<std::atomic<std::int64_t>>(0);
-    const auto start = support::monotonic_now();
-    core::ReferenceClock clock = [offset, start] {
-        return start + std::chrono::seconds(offset->load());
-    };
+    // Every call finds its entry 30 s old, so each one revalidates over the network. The clock
+    // keeps running across repetitions: an entry stamped after the current reading is fresh.
+    core::ReferenceClock clock = [&w] { return w.start + std::chrono::seconds(w.offset.load()); };
     for (auto _ : state) {
-        offset->fetch_add(30);
+        w.offset.fetch_add(30);
         auto answer = testing::await_in_test(
             w.runtime, core::refresh_reference(w.shell, *w.store, small_champion, true, clock));
         if (!answer || !*answer) {
@@ -138,7 +147,7 @@ void refresh_reference_304(benchmark::State& state) {
         benchmark::DoNotOptimize(answer);
     }
 }
-BENCHMARK(refresh_reference_304)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(refresh_reference_304)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
@@ -154,7 +163,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratio("cached_reference", "raw_file_read", 1.5);
-    reporter.print_ratio("refresh_reference_304", "raw_request_304", 1.5);
+    reporter.print_ratio("cached_reference", "raw_read_and_parse", 1.5);
+    reporter.print_ratio("refresh_reference_304", "raw_request_304", 1.5,
+                         RatioReporter::Clock::real);
     benchmark::Shutdown();
     return 0;
 }

@@ -46,6 +46,10 @@ asio::awaitable<Result<std::optional<Cached>>> refresh_reference(const shell::Sh
         co_return fail("Could not reach " + store.host);
     }
     if (response->status() == 304) {
+        // A 304 has no body; taking its end lets the client keep the connection for the next
+        // request instead of abandoning the transfer.
+        auto end = co_await support::read_body(*response, reference_size_limit);
+        (void)end;
         remember(store.recent, champion_id, now(),
                  local ? std::optional<Cached>(clone_cached(*local)) : std::nullopt);
         co_return std::move(local);
