@@ -25,10 +25,6 @@ std::optional<std::string> header_value_text(std::optional<std::string_view> val
     return std::string(*value);
 }
 
-std::optional<std::string> copy_optional_bytes(std::optional<std::string_view> bytes) {
-    return bytes ? std::optional<std::string>(std::string(*bytes)) : std::nullopt;
-}
-
 std::optional<std::string> conditional_tag(const std::optional<Cached>& local) {
     if (!local || !local->etag) {
         return std::nullopt;

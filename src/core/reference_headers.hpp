@@ -14,8 +14,6 @@ namespace corvantis::core {
 // The header's text when every byte is 0x20-0x7E or tab; none otherwise, or when absent.
 std::optional<std::string> header_value_text(std::optional<std::string_view> value);
 
-std::optional<std::string> copy_optional_bytes(std::optional<std::string_view> bytes);
-
 // The If-None-Match value for a local copy: its tag when shorter than 128 bytes and every
 // byte is 0x20-0x7E or tab. A stored tag is whatever a page or a hand-edited file put there,
 // and any other byte would make every later request for the champion unbuildable.
