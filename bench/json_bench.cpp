@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "league/client_records.hpp"
+#include "ratio_reporter.hpp"
 #include "support/json_parse.hpp"
 #include "support/json_writer.hpp"
 
@@ -175,23 +176,6 @@ void write_snapshot_like(benchmark::State& state) {
 }
 BENCHMARK(write_snapshot_like);
 
-// Keeps each benchmark's median CPU time so that the reading ratio can be printed at the end.
-// The two readers are repeated and their medians compared: on a shared machine single runs
-// swing by several times.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred) {
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,13 +186,7 @@ int main(int argc, char** argv) {
     std::printf("champion-select document: %zu bytes\n", session_text().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto plain = reporter.times.find("nlohmann_parse");
-    const auto strict = reporter.times.find("strict_record_read");
-    if (plain != reporter.times.end() && strict != reporter.times.end() && plain->second > 0) {
-        std::printf(
-            "strict record read / nlohmann parse, median CPU time: %.2f (goal: at most 1.5)\n",
-            strict->second / plain->second);
-    }
+    reporter.print_ratio("strict_record_read", "nlohmann_parse", 1.5);
     benchmark::Shutdown();
     return 0;
 }

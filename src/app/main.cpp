@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "app/program_setup.hpp"
 #include "config/app_context.hpp"
 #include "core/commands.hpp"
 #include "core/main_window.hpp"
 #include "core/second_instance.hpp"
-#include "core/setup.hpp"
 #include "core/shortcuts.hpp"
 #include "core/window_events.hpp"
 #include "shell/gtk/application.hpp"
@@ -87,7 +87,7 @@ int main() {
     check(builder->install_single_instance(&core::on_second_instance));
     check(builder->install_global_shortcuts(&core::handle_shortcut));
     builder->on_command(&core::dispatch_command);
-    builder->setup(&core::setup_companion);
+    builder->setup(app::program_setup());
     builder->on_window_event(&core::handle_window_event);
     // The system's quit takes the user's quit path, so nothing the quit would save is lost.
     builder->on_system_quit(&core::quit_companion);

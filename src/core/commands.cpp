@@ -13,6 +13,8 @@
 #include "core/overlay_control.hpp"
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
+#include "core/reference_cache.hpp"
+#include "core/reference_command.hpp"
 #include "core/set_preferences.hpp"
 #include "core/state_commands.hpp"
 #include "core/update_commands.hpp"
@@ -40,11 +42,6 @@ void answer(Invocation& invocation, Result<std::string> text) {
     } else {
         invocation.reply.reject(std::move(text.error()));
     }
-}
-
-// A command whose body is not part of this build yet.
-void not_available(Invocation& invocation) {
-    invocation.reply.refuse(invocation.command + " is not available yet");
 }
 
 // Takes the inputs in order; the first that cannot be taken is refused by the shell.
@@ -103,14 +100,15 @@ void run_set_overlay_regions(Shell& shell, Invocation& invocation) {
     answer(invocation, set_overlay_regions(invocation.window, **hit_regions, *regions));
 }
 
-void run_cache_reference(Shell&, Invocation& invocation) {
+void run_cache_reference(Shell& shell, Invocation& invocation) {
     TAKE(champion, command_argument<std::uint32_t>(invocation, "championId"));
-    not_available(invocation);
+    TAKE(reference, command_argument<Cached>(invocation, "reference"));
+    answer(invocation, cache_reference(shell, *champion, *reference));
 }
 
-void run_cached_reference(Shell&, Invocation& invocation) {
+void run_cached_reference(Shell& shell, Invocation& invocation) {
     TAKE(champion, command_argument<std::uint32_t>(invocation, "championId"));
-    not_available(invocation);
+    answer(invocation, cached_reference(shell, *champion));
 }
 
 void run_set_recording_shortcut(Shell& shell, Invocation& invocation) {
@@ -122,11 +120,6 @@ void run_set_recording_shortcut(Shell& shell, Invocation& invocation) {
 #undef TAKE
 
 // The asynchronous bodies take their own inputs inside their task and reply there.
-asio::awaitable<void> run_async_unavailable(Shell&, Invocation invocation) {
-    not_available(invocation);
-    co_return;
-}
-
 using SyncBody = void (*)(Shell&, Invocation&);
 using AsyncBody = asio::awaitable<void> (*)(Shell&, Invocation);
 
@@ -159,7 +152,7 @@ constexpr std::array<SyncCommand, 13> sync_commands{{
 constexpr std::array<AsyncCommand, 5> async_commands{{
     {"prepare_loadout", &run_prepare_loadout},
     {"import_loadout", &run_import_loadout},
-    {"refresh_reference", &run_async_unavailable},
+    {"refresh_reference", &run_refresh_reference},
     {"check_update", &run_check_update},
     {"install_update", &run_install_update},
 }};

@@ -18,12 +18,16 @@
 namespace corvantis::core {
 
 Status setup_companion(shell::Shell& shell) {
+    return setup_companion_for(shell, shipped_reference_service());
+}
+
+Status setup_companion_for(shell::Shell& shell, const ReferenceService& reference_service) {
     shell.register_state(std::make_shared<UpdateGate>());
-    auto reference_client = make_reference_client();
-    if (!reference_client) {
-        return std::unexpected(reference_client.error());
+    auto reference_store = make_reference_store(reference_service);
+    if (!reference_store) {
+        return std::unexpected(reference_store.error());
     }
-    shell.register_state(std::make_shared<ReferenceStore>(std::move(*reference_client)));
+    shell.register_state(std::move(*reference_store));
     shell.register_state(std::make_shared<ImportSlot>());
     shell.register_state(std::make_shared<HitRegions>());
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -38,13 +39,25 @@ struct Cached {
 };
 
 struct RecentReference {
-    support::MonotonicInstant time;
-    std::optional<Cached> value;  // none: a failed attempt, or a 304 without a local copy
+    support::MonotonicInstant time;  // when the entry was made
+    std::optional<Cached> value;     // none: a failed attempt, or a 304 without a local copy
 };
 
+// Where reference requests go: the maker's service host (which also ends "Could not reach "),
+// and a root its certificate may chain to beside the system's. The shipped program uses the
+// compiled host and the system's roots alone.
+struct ReferenceService {
+    std::string host;
+    std::optional<std::string> extra_root_pem;
+};
+
+ReferenceService shipped_reference_service();
+
 struct ReferenceStore {
-    explicit ReferenceStore(support::HttpClient http) : client(std::move(http)) {}
+    ReferenceStore(support::HttpClient http, std::string service_host)
+        : client(std::move(http)), host(std::move(service_host)) {}
     support::HttpClient client;
+    std::string host;
     // Held across a whole attempt, so one reference request is in flight at a time.
     support::AsyncMutex lock;
     std::unordered_map<std::uint32_t, RecentReference> recent;
@@ -65,6 +78,11 @@ struct ImportSlot {
 };
 
 // The reference service's client: no proxy, no redirects, 3 s to connect, 8 s per request.
-Result<support::HttpClient> make_reference_client();
+Result<support::HttpClient> make_reference_client(
+    std::optional<std::string> extra_root_pem = std::nullopt);
+
+// The store with a fresh client for `service` and an empty map; fails when the client cannot
+// be built.
+Result<std::shared_ptr<ReferenceStore>> make_reference_store(const ReferenceService& service);
 
 }  // namespace corvantis::core

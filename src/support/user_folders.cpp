@@ -49,8 +49,7 @@ Result<std::filesystem::path> roaming_data_folder(const EnvironmentLookup& envir
 
 Result<std::filesystem::path> local_data_folder(const EnvironmentLookup& environment,
                                                 std::string_view app_id) {
-    return xdg_folder(environment, "XDG_DATA_HOME", std::filesystem::path(".local") / "share",
-                      app_id);
+    return xdg_folder(environment, "XDG_CACHE_HOME", ".cache", app_id);
 }
 
 }  // namespace corvantis::support

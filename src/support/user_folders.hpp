@@ -1,8 +1,8 @@
 #pragma once
 
 // The per-user folders of the application: roaming application data maps to the XDG config
-// home (preferences, import settings), local application data to the XDG data home (reference
-// cache).
+// home (preferences, import settings), local application data to the XDG cache home: its one
+// user is the reference cache, which may be deleted at any time.
 
 #include <filesystem>
 #include <functional>
@@ -25,7 +25,7 @@ EnvironmentLookup process_environment();
 Result<std::filesystem::path> roaming_data_folder(const EnvironmentLookup& environment,
                                                   std::string_view app_id);
 
-// $XDG_DATA_HOME/<app_id>, else $HOME/.local/share/<app_id>, with the same rules.
+// $XDG_CACHE_HOME/<app_id>, else $HOME/.cache/<app_id>, with the same rules.
 Result<std::filesystem::path> local_data_folder(const EnvironmentLookup& environment,
                                                 std::string_view app_id);
 

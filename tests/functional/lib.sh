@@ -28,8 +28,8 @@ host=$build_dir/tests/functional/corvantis_shell_host
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 artifacts=$(cd "$here/../.." && pwd)/artifacts
 work=$(mktemp -d)
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work/home
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache HOME=$work/home
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$HOME"
 inspector_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:$inspector_port
 app_pid=

@@ -1,0 +1,10 @@
+#include "app/program_setup.hpp"
+#include "core/setup.hpp"
+
+namespace corvantis::app {
+
+std::function<Status(shell::Shell&)> program_setup() {
+    return &core::setup_companion;
+}
+
+}  // namespace corvantis::app

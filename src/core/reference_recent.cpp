@@ -1,0 +1,32 @@
+#include "core/reference_recent.hpp"
+
+#include <utility>
+
+#include "core/reference_cache.hpp"
+
+namespace corvantis::core {
+
+std::optional<std::optional<Cached>> fresh_answer(const RecentMap& recent,
+                                                  std::uint32_t champion_id,
+                                                  support::MonotonicInstant now) {
+    auto found = recent.find(champion_id);
+    if (found == recent.end() || now >= found->second.time + recent_lifetime) {
+        return std::nullopt;
+    }
+    const auto& value = found->second.value;
+    return value ? std::optional<Cached>(clone_cached(*value)) : std::optional<Cached>();
+}
+
+void begin_attempt(RecentMap& recent, std::uint32_t champion_id, support::MonotonicInstant now) {
+    if (recent.size() > recent_limit) {
+        recent.clear();
+    }
+    remember(recent, champion_id, now, std::nullopt);
+}
+
+void remember(RecentMap& recent, std::uint32_t champion_id, support::MonotonicInstant now,
+              std::optional<Cached> value) {
+    recent.insert_or_assign(champion_id, RecentReference{now, std::move(value)});
+}
+
+}  // namespace corvantis::core
