@@ -12,7 +12,7 @@ import {
 } from "../../src/loadout/use-loadout";
 import { defaultPreferences, type Preferences } from "../../src/state/preferences-schema";
 import { initialState, type CompanionState, type GameContext } from "../../src/state/snapshot-schema";
-import { deferred, FakeBridge } from "./fake-bridge";
+import { deferred, FakeBridge, type CommandHandler } from "./fake-bridge";
 
 const RAW_PACK = JSON.parse(readFileSync(join(__dirname, "../../../tests/fixtures/reference/222.json"), "utf8"));
 const APPLIED = "Runes applied · summoner spells applied";
@@ -162,7 +162,7 @@ describe("loadout hook", () => {
     expect(hook.result.current).toBe(APPLIED);
   });
 
-  it.each([
+  it.each<[string, Record<string, CommandHandler>, string]>([
     ["prepare fails with a text", { prepare_loadout: () => Promise.reject("Select a champion first.") }, "Select a champion first."],
     ["prepare fails otherwise", { prepare_loadout: () => Promise.reject(new Error("broken bridge")) }, LOADOUT_FAILED],
     ["refresh fails with a text", { refresh_reference: () => Promise.reject("Build service unreachable") }, "Build service unreachable"],
@@ -170,7 +170,7 @@ describe("loadout hook", () => {
     ["refresh answers no cached record", { refresh_reference: () => 7 }, LOADOUT_FAILED],
     ["import fails with a text", { import_loadout: () => Promise.reject("League client unavailable") }, "League client unavailable"],
     ["import answers no text", { import_loadout: () => ({ ok: true }) }, LOADOUT_FAILED],
-  ] as const)("%s: the status reads %j", async (_, handlers, text) => {
+  ])("%s: the status reads %j", async (_, handlers, text) => {
     const bridge = fakeCore();
     for (const [command, handler] of Object.entries(handlers)) bridge.on(command, handler);
     const hook = mount(stateOf());
