@@ -8,6 +8,7 @@
 
 #include "core/command_arguments.hpp"
 #include "core/companion_state.hpp"
+#include "core/loadout_commands.hpp"
 #include "core/overlay_control.hpp"
 #include "core/overlay_regions.hpp"
 #include "core/preferences_json.hpp"
@@ -69,9 +70,10 @@ void run_set_preview(Shell& shell, Invocation& invocation) {
 }
 
 // toggle_edit, reset_overlay, open_augments: the application handle and Companion only.
+template <Status (*Operation)(Shell&, Companion&)>
 void run_overlay_operation(Shell& shell, Invocation& invocation) {
     TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
-    not_available(invocation);
+    answer(invocation, Operation(shell, **companion));
 }
 
 void run_set_augment_choices(Shell& shell, Invocation& invocation) {
@@ -92,8 +94,10 @@ void run_close_companion(Shell&, Invocation& invocation) {
     not_available(invocation);
 }
 
-void run_set_overlay_regions(Shell&, Invocation& invocation) {
-    not_available(invocation);
+void run_set_overlay_regions(Shell& shell, Invocation& invocation) {
+    TAKE(hit_regions, command_state_argument<HitRegions>(shell, invocation, "hitRegions"));
+    TAKE(regions, command_argument<Regions>(invocation, "regions"));
+    answer(invocation, set_overlay_regions(invocation.window, **hit_regions, *regions));
 }
 
 void run_cache_reference(Shell&, Invocation& invocation) {
@@ -137,10 +141,10 @@ constexpr std::array<SyncCommand, 13> sync_commands{{
     {"get_state", &run_get_state},
     {"set_overlay_visible", &run_set_overlay_visible},
     {"set_preview", &run_set_preview},
-    {"toggle_edit", &run_overlay_operation},
-    {"reset_overlay", &run_overlay_operation},
+    {"toggle_edit", &run_overlay_operation<&toggle_overlay_edit>},
+    {"reset_overlay", &run_overlay_operation<&reset_overlay>},
     {"set_augment_choices", &run_set_augment_choices},
-    {"open_augments", &run_overlay_operation},
+    {"open_augments", &run_overlay_operation<&open_augment_comparison>},
     {"set_preferences", &run_set_preferences},
     {"close_companion", &run_close_companion},
     {"set_overlay_regions", &run_set_overlay_regions},
@@ -150,8 +154,8 @@ constexpr std::array<SyncCommand, 13> sync_commands{{
 }};
 
 constexpr std::array<AsyncCommand, 5> async_commands{{
-    {"prepare_loadout", &run_async_unavailable},
-    {"import_loadout", &run_async_unavailable},
+    {"prepare_loadout", &run_prepare_loadout},
+    {"import_loadout", &run_import_loadout},
     {"refresh_reference", &run_async_unavailable},
     {"check_update", &run_async_unavailable},
     {"install_update", &run_async_unavailable},

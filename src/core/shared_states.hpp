@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "league/loadout_prepare.hpp"
 #include "shell/shell.hpp"
 #include "support/async_mutex.hpp"
 #include "support/clock.hpp"
@@ -46,20 +47,18 @@ struct ReferenceStore {
     std::unordered_map<std::uint32_t, RecentReference> recent;
 };
 
-// What prepare_loadout recorded for import_loadout.
-struct ImportBaseline {
-    std::uint64_t sessionId = 0;
-    std::uint32_t championId = 0;
-    nlohmann::json page;
-    nlohmann::json spell1;
-    nlohmann::json spell2;
-};
+// What prepare_loadout recorded for import_loadout: the League client's current rune page and
+// summoner spells as JSON values, with the selection they belong to.
+using league::ImportBaseline;
 
-// Also the loadout commands' mutual exclusion: each holds the lock from its first step after
-// the argument check to its answer.
+// The `imports` slot. Its lock is also the loadout commands' mutual exclusion: each holds it
+// from its first step after the argument check to its answer, across every League client
+// request, so preparations and imports run strictly one after another.
 struct ImportSlot {
     support::AsyncMutex lock;
-    std::optional<ImportBaseline> baseline;
+    std::optional<ImportBaseline> baseline;  // empty until the first successful preparation
+
+    league::ImportSlotRef parts() { return {lock, baseline}; }
 };
 
 // The reference service's client: no proxy, no redirects, 3 s to connect, 8 s per request.

@@ -56,8 +56,15 @@ Script read_script(const std::filesystem::path& path) {
     }
     Script script;
     for (const auto& [key, answers] : document.items()) {
+        if (key == "loadout") {
+            if (!answers.is_object()) {
+                throw std::runtime_error("\"loadout\" must be an object");
+            }
+            script.loadout = answers;
+            continue;
+        }
         split_key(key);
-        auto& list = script[key];
+        auto& list = script.routes[key];
         if (answers.is_array()) {
             for (const auto& answer : answers) {
                 list.push_back(answer_of(answer));
@@ -97,8 +104,9 @@ void ScriptedRoutes::refresh() {
 }
 
 // Called with mutex_ held.
-void ScriptedRoutes::apply(Script script) {
-    script_ = std::move(script);
+void ScriptedRoutes::apply(Script given) {
+    script_ = std::move(given.routes);
+    apply_loadout(given.loadout);
     served_.clear();
     // A route the new script no longer names answers as an unrouted one would.
     testing::ScriptedResponse not_found;
@@ -118,10 +126,59 @@ void ScriptedRoutes::apply(Script script) {
     }
 }
 
-testing::ScriptedResponse ScriptedRoutes::answer(const std::string& key,
-                                                 const testing::RecordedRequest& request) {
-    refresh();
-    std::lock_guard lock(mutex_);
+// Called with mutex_ held. Only the parts that differ from the last file are served afresh, so
+// that the pages the program wrote stay until the file changes them.
+void ScriptedRoutes::apply_loadout(const nlohmann::json& loadout) {
+    if (!loadout.is_object()) {
+        return;
+    }
+    if (!loadout_) {
+        loadout_ = std::make_unique<testing::FakeLoadout>(
+            [this](std::string method, std::string path, testing::RouteHandler handler) {
+                server_.route(std::move(method), std::move(path),
+                              [this, handler](const testing::RecordedRequest& request) {
+                                  refresh();
+                                  {
+                                      std::lock_guard lock(mutex_);
+                                      log(request);
+                                  }
+                                  return handler(request);
+                              });
+            });
+    }
+    const auto changed = [&](const char* key) {
+        return loadout.contains(key) &&
+               (!loadout_given_.is_object() || !loadout_given_.contains(key) ||
+                loadout_given_[key] != loadout[key]);
+    };
+    if (changed("pages")) {
+        loadout_->serve_rune_pages(loadout["pages"]);
+    }
+    if (changed("selection")) {
+        loadout_->serve_my_selection(loadout["selection"]);
+    }
+    loadout_given_ = loadout;
+    const auto serve = [&](const char* key, const nlohmann::json& body) {
+        testing::ScriptedResponse response;
+        response.body = body.dump();
+        response.headers.push_back({"Content-Type", "application/json"});
+        script_["GET " + std::string(key)] = {response};
+    };
+    if (loadout.value("styles", false)) {
+        serve("/lol-perks/v1/styles", testing::fake_rune_styles());
+    }
+    if (loadout.value("spells", false)) {
+        serve("/lol-game-data/assets/v1/summoner-spells.json", testing::fake_summoner_spells());
+    }
+    if (const auto summoner = loadout.find("summoner"); summoner != loadout.end()) {
+        serve("/lol-summoner/v1/current-summoner",
+              testing::fake_current_summoner(summoner->value("summonerId", nlohmann::json(1)),
+                                             summoner->value("summonerLevel", nlohmann::json(30))));
+    }
+}
+
+// Called with mutex_ held.
+void ScriptedRoutes::log(const testing::RecordedRequest& request) {
     std::ofstream(log_path_, std::ios::app)
         << nlohmann::json{{"method", request.method},
                           {"target", request.target},
@@ -130,6 +187,13 @@ testing::ScriptedResponse ScriptedRoutes::answer(const std::string& key,
                           {"body", request.body}}
                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
         << '\n';
+}
+
+testing::ScriptedResponse ScriptedRoutes::answer(const std::string& key,
+                                                 const testing::RecordedRequest& request) {
+    refresh();
+    std::lock_guard lock(mutex_);
+    log(request);
     const auto& answers = script_.at(key);
     const auto index = std::min(served_[key]++, answers.size() - 1);
     return answers[index];

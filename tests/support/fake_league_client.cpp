@@ -55,7 +55,11 @@ FakeLeagueClient::FakeLeagueClient(FakeLeagueOptions options)
     : options_(std::move(options)),
       authority_("Fake League Root"),
       folder_(temp_.path() / "Riot Games" / "League of Legends"),
-      server_(std::make_unique<HttpsTestServer>(server_options(authority_, options_))) {
+      server_(std::make_unique<HttpsTestServer>(server_options(authority_, options_))),
+      loadout_(std::make_unique<FakeLoadout>(
+          [this](std::string method, std::string path, RouteHandler handler) {
+              handle(std::move(method), std::move(path), std::move(handler));
+          })) {
     process_ = std::make_unique<FakeProcess>(folder_, options_.executable_name);
     processes_ = std::make_shared<ChosenProcesses>(std::set<std::uint32_t>{process_->pid()});
     write_lockfile();
@@ -68,13 +72,35 @@ FakeLeagueClient::~FakeLeagueClient() {
 void FakeLeagueClient::script(std::string method, std::string path,
                               std::vector<ScriptedResponse> answers) {
     auto sequence = std::make_shared<Sequence>(std::move(answers));
-    RouteHandler handler = [sequence](const RecordedRequest&) { return sequence->next(); };
-    server_->route(method, path, handler);
-    routes_.push_back({std::move(method), std::move(path), std::move(handler)});
+    handle(std::move(method), std::move(path),
+           [sequence](const RecordedRequest&) { return sequence->next(); });
 }
 
 void FakeLeagueClient::answer(std::string method, std::string path, ScriptedResponse answer) {
     script(std::move(method), std::move(path), {std::move(answer)});
+}
+
+void FakeLeagueClient::handle(std::string method, std::string path, RouteHandler handler) {
+    // Also called from the server's thread, when a POST makes a page.
+    std::lock_guard lock(routes_mutex_);
+    server_->route(method, path, handler);
+    routes_.push_back({std::move(method), std::move(path), std::move(handler)});
+}
+
+void FakeLeagueClient::serve_rune_pages(nlohmann::json pages) {
+    loadout_->serve_rune_pages(std::move(pages));
+}
+
+nlohmann::json FakeLeagueClient::rune_pages() const {
+    return loadout_->rune_pages();
+}
+
+void FakeLeagueClient::serve_my_selection(nlohmann::json selection) {
+    loadout_->serve_my_selection(std::move(selection));
+}
+
+nlohmann::json FakeLeagueClient::my_selection() const {
+    return loadout_->my_selection();
 }
 
 std::vector<RecordedRequest> FakeLeagueClient::requests() const {
@@ -91,6 +117,7 @@ void FakeLeagueClient::restart(std::string password) {
     }
     server_->stop();
     server_ = std::make_unique<HttpsTestServer>(server_options(authority_, options_));
+    std::lock_guard lock(routes_mutex_);
     for (const auto& route : routes_) {
         server_->route(route.method, route.path, route.handler);
     }

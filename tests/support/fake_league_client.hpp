@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,7 @@
 #include "league/client_link.hpp"
 #include "support/clock.hpp"
 #include "support/fake_league_process.hpp"
+#include "support/fake_loadout.hpp"
 #include "support/https_test_server.hpp"
 #include "support/runtime.hpp"
 #include "support/test_certificates.hpp"
@@ -62,6 +64,15 @@ public:
     // map 11, and the champion-select session's answers in turn (a swap between two reads).
     void in_champ_select(std::uint32_t queue_id, std::vector<ScriptedResponse> session_answers);
 
+    // Answers requests for `method` `path` through `handler`.
+    void handle(std::string method, std::string path, RouteHandler handler);
+
+    // The player's rune pages and selection as the client keeps them (see FakeLoadout).
+    void serve_rune_pages(nlohmann::json pages);
+    nlohmann::json rune_pages() const;
+    void serve_my_selection(nlohmann::json selection);
+    nlohmann::json my_selection() const;
+
     // Every request so far (across restarts), oldest first.
     std::vector<RecordedRequest> requests() const;
     // "GET /path" of every request, oldest first.
@@ -96,9 +107,11 @@ private:
         std::string path;
         RouteHandler handler;
     };
+    std::mutex routes_mutex_;
     std::vector<Route> routes_;
     std::unique_ptr<FakeProcess> process_;
     std::shared_ptr<ChosenProcesses> processes_;
+    std::unique_ptr<FakeLoadout> loadout_;
 };
 
 // A champion-select session with a team mate in cell 1 and the local player in cell 3 (its
