@@ -1,5 +1,6 @@
 import { useCallback, useState } from "react";
 import type { WindowKind } from "../boot/window-kind";
+import { useLoadout } from "../loadout/use-loadout";
 import { OverviewPage } from "../overview/OverviewPage";
 import { placeholderPack } from "../reference/pack-schema";
 import { useReference } from "../reference/use-reference";
@@ -17,6 +18,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
   const reference = useReference(state);
   const pack = reference.pack ?? placeholderPack(reference.championId);
   const change = useApplyPreferenceChange(state, pack, run);
+  const loadoutStatus = useLoadout(state, windowKind === "main");
   const picker = useChampionPicker();
   const [tab, setTab] = useState<Tab>("overview");
   const [inside] = useState(insideShell);
@@ -41,7 +43,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
               pack={pack}
               reference={reference}
               picker={picker}
-              loadoutStatus=""
+              loadoutStatus={loadoutStatus}
               inside={inside}
               onChange={(c) => void change(c)}
               onCustomize={openSettings}

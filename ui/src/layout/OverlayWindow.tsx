@@ -1,7 +1,7 @@
+import { OverlayCard } from "../card/OverlayCard";
 import type { ReferencePack } from "../reference/pack-schema";
 import type { CompanionState } from "../state/snapshot-schema";
 
-// The overlay card's inputs: the card itself takes its place above the error line.
 export interface OverlayWindowProps {
   error: string | undefined;
   state: CompanionState;
@@ -10,9 +10,10 @@ export interface OverlayWindowProps {
   onError: (reason: unknown) => void;
 }
 
-export function OverlayWindow({ error }: OverlayWindowProps) {
+export function OverlayWindow({ error, state, pack, loading, onError }: OverlayWindowProps) {
   return (
     <div className="overlay-window">
+      <OverlayCard state={state} pack={pack} embedded={false} loading={loading} onError={onError} />
       {error && (
         <p className="overlay-error" role="alert">
           {error}

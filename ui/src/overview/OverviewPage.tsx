@@ -1,3 +1,4 @@
+import { OverlayCard } from "../card/OverlayCard";
 import { statsSource } from "../card/sample-live-stats";
 import type { ReferencePack } from "../reference/pack-schema";
 import { resolveReference } from "../reference/resolve-reference";
@@ -39,7 +40,11 @@ export function OverviewPage({ state, pack, reference, picker, loadoutStatus, in
           loadoutStatus={loadoutStatus}
           onChange={onChange}
         />
-        <PreviewPanel preview={state.preview} onCustomize={onCustomize} />
+        <PreviewPanel
+          preview={state.preview}
+          onCustomize={onCustomize}
+          card={<OverlayCard state={state} pack={pack} embedded loading={reference.loading} />}
+        />
       </div>
     </div>
   );

@@ -46,6 +46,8 @@ function setup({ state = {}, pack = packOf(222), loading = false, error = false 
 }
 
 const texts = (root: ParentNode, selector: string) => [...root.querySelectorAll(selector)].map((e) => e.textContent);
+// The build panel alone: the embedded card beside it shows some of the same texts.
+const plan = () => within(screen.getByRole("region", { name: "Your game plan" }));
 const heroArt = (container: HTMLElement) => container.querySelector<HTMLImageElement>(".hero-art");
 
 describe("overview page", () => {
@@ -53,7 +55,7 @@ describe("overview page", () => {
     const { container } = setup({ pack: placeholderPack(222), loading: true });
     expect(heroArt(container)).toBeNull();
     expect(screen.getByRole("button", { name: /Choose a champion/ })).toBeTruthy();
-    expect(screen.getByRole("status", { name: "Loading build reference" }).querySelectorAll(".skeleton-bar")).toHaveLength(3);
+    expect(plan().getByRole("status", { name: "Loading build reference" }).querySelectorAll(".skeleton-bar")).toHaveLength(3);
     expect(texts(container, ".summary-value")).toEqual(["Desktop app required", "No collected builds", "Ctrl + Shift + O"]);
     fireEvent.click(screen.getByRole("button", { name: /Choose a champion/ }));
     expect(screen.getByText("No champions found.")).toBeTruthy();
@@ -64,7 +66,7 @@ describe("overview page", () => {
     const box = screen.getByText("Build references unavailable").closest(".reference-unavailable")!;
     expect(box.getAttribute("role")).toBe("status");
     expect(box.textContent).toContain("We couldn’t reach Corvantis. Check your connection and try again.");
-    expect(screen.queryByRole("status", { name: "Loading build reference" })).toBeNull();
+    expect(plan().queryByRole("status", { name: "Loading build reference" })).toBeNull();
     fireEvent.click(within(box as HTMLElement).getByRole("button", { name: "Try again" }));
     expect(retry).toHaveBeenCalledTimes(1);
   });
@@ -144,7 +146,7 @@ describe("overview page", () => {
 
   it("shows the message of a selection without a champion", () => {
     setup({ state: { client: { connected: true, phase: "ChampSelect", queueId: 420, selection: { championId: 0, position: "", locked: false } } } });
-    const message = screen.getByText("Choose a champion in League to see your reference.");
+    const message = plan().getByText("Choose a champion in League to see your reference.");
     expect(message.getAttribute("role")).toBe("status");
     expect(screen.getByText("Following your game")).toBeTruthy();
   });
