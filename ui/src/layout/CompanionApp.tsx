@@ -1,6 +1,7 @@
 import { useCallback, useState } from "react";
 import type { WindowKind } from "../boot/window-kind";
 import { OverviewPage } from "../overview/OverviewPage";
+import { SettingsPage } from "../settings/SettingsPage";
 import { placeholderPack } from "../reference/pack-schema";
 import { useReference } from "../reference/use-reference";
 import { insideShell } from "../shell/bridge";
@@ -47,6 +48,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
               onCustomize={openSettings}
             />
           )}
+          {tab === "overlay" && <SettingsPage state={state} inside={inside} run={run} onChange={(c) => void change(c)} />}
         </main>
       </div>
     </>
