@@ -21,12 +21,12 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
   const picker = useChampionPicker();
   const [tab, setTab] = useState<Tab>("overview");
   const [inside] = useState(insideShell);
-  // A failed action of the overlay card shows the generic save error, like any guarded action.
-  const reportCardError = useCallback((reason: unknown) => void run(() => Promise.reject(reason)), [run]);
+  // A failed action of the overlay card or the augment comparison shows the generic save error, like any guarded action.
+  const reportActionError = useCallback((reason: unknown) => void run(() => Promise.reject(reason)), [run]);
   const openSettings = useCallback(() => setTab("overlay"), []);
 
   if (windowKind === "overlay") {
-    return <OverlayWindow error={error} state={state} pack={pack} loading={reference.loading} onError={reportCardError} />;
+    return <OverlayWindow error={error} state={state} pack={pack} loading={reference.loading} onError={reportActionError} />;
   }
 
   return (
@@ -46,6 +46,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
               inside={inside}
               onChange={(c) => void change(c)}
               onCustomize={openSettings}
+              onError={reportActionError}
             />
           )}
           {tab === "overlay" && <SettingsPage state={state} inside={inside} run={run} onChange={(c) => void change(c)} />}
