@@ -7,6 +7,7 @@ import { useReference } from "../reference/use-reference";
 import { insideShell } from "../shell/bridge";
 import { useApplyPreferenceChange } from "../state/apply-preference-change";
 import { useCompanionState } from "../state/use-companion-state";
+import { useUpdates } from "../updates/use-updates";
 import { MainNotices } from "./MainNotices";
 import { OverlayWindow } from "./OverlayWindow";
 import { Sidebar, type Tab } from "./Sidebar";
@@ -19,6 +20,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
   const pack = reference.pack ?? placeholderPack(reference.championId);
   const change = useApplyPreferenceChange(state, pack, run);
   const picker = useChampionPicker();
+  const updates = useUpdates(windowKind === "main");
   const [tab, setTab] = useState<Tab>("overview");
   const [inside] = useState(insideShell);
   // A failed action of the overlay card or the augment comparison shows the generic save error, like any guarded action.
@@ -31,7 +33,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
 
   return (
     <>
-      <Sidebar tab={tab} onTab={setTab} state={state} inside={inside} />
+      <Sidebar tab={tab} onTab={setTab} state={state} inside={inside} updates={updates} />
       <div className="workspace">
         <TopBar tab={tab} />
         <main className="main-area">
