@@ -70,9 +70,10 @@ void run_set_preview(Shell& shell, Invocation& invocation) {
 }
 
 // toggle_edit, reset_overlay, open_augments: the application handle and Companion only.
+template <Status (*Operation)(Shell&, Companion&)>
 void run_overlay_operation(Shell& shell, Invocation& invocation) {
     TAKE(companion, command_state_argument<Companion>(shell, invocation, "companion"));
-    not_available(invocation);
+    answer(invocation, Operation(shell, **companion));
 }
 
 void run_set_augment_choices(Shell& shell, Invocation& invocation) {
@@ -93,8 +94,10 @@ void run_close_companion(Shell&, Invocation& invocation) {
     not_available(invocation);
 }
 
-void run_set_overlay_regions(Shell&, Invocation& invocation) {
-    not_available(invocation);
+void run_set_overlay_regions(Shell& shell, Invocation& invocation) {
+    TAKE(hit_regions, command_state_argument<HitRegions>(shell, invocation, "hitRegions"));
+    TAKE(regions, command_argument<Regions>(invocation, "regions"));
+    answer(invocation, set_overlay_regions(invocation.window, **hit_regions, *regions));
 }
 
 void run_cache_reference(Shell&, Invocation& invocation) {
@@ -138,10 +141,10 @@ constexpr std::array<SyncCommand, 13> sync_commands{{
     {"get_state", &run_get_state},
     {"set_overlay_visible", &run_set_overlay_visible},
     {"set_preview", &run_set_preview},
-    {"toggle_edit", &run_overlay_operation},
-    {"reset_overlay", &run_overlay_operation},
+    {"toggle_edit", &run_overlay_operation<&toggle_overlay_edit>},
+    {"reset_overlay", &run_overlay_operation<&reset_overlay>},
     {"set_augment_choices", &run_set_augment_choices},
-    {"open_augments", &run_overlay_operation},
+    {"open_augments", &run_overlay_operation<&open_augment_comparison>},
     {"set_preferences", &run_set_preferences},
     {"close_companion", &run_close_companion},
     {"set_overlay_regions", &run_set_overlay_regions},

@@ -3,9 +3,11 @@
 // Where the overlay page's card and its lock button are, as the page measures them.
 
 #include <ostream>
+#include <string_view>
 
 #include "support/broken_lock.hpp"
 #include "support/json_record.hpp"
+#include "support/result.hpp"
 
 namespace corvantis::core {
 
@@ -31,6 +33,18 @@ class HitRegions : public support::BreakableMutex<Regions> {
 public:
     using support::BreakableMutex<Regions>::BreakableMutex;
 };
+
+inline constexpr std::string_view sentence_invalid_bounds = "Invalid overlay bounds";
+inline constexpr std::string_view sentence_regions_unavailable = "Overlay unavailable";
+// The largest coordinate or size the page may report, in page pixels.
+inline constexpr double region_limit = 2048;
+
+// True when every number is finite and within 0 to 2048 (negative zero counts as 0).
+bool regions_in_bounds(const Regions& regions);
+
+// Body of set_overlay_regions: only the overlay window may report its regions.
+Status set_overlay_regions(std::string_view window, HitRegions& hit_regions,
+                           const Regions& regions);
 
 }  // namespace corvantis::core
 

@@ -4,6 +4,8 @@
 
 #include "core/client_poll_task.hpp"
 #include "core/companion_state.hpp"
+#include "core/live_poll_task.hpp"
+#include "core/overlay_hit.hpp"
 #include "core/overlay_placement.hpp"
 #include "core/overlay_regions.hpp"
 #include "core/preferences_file.hpp"
@@ -43,9 +45,9 @@ Status setup_companion(shell::Shell& shell) {
         return tray;
     }
 
-    // The live-data poller's client. Built here so that a client that cannot be built fails
-    // the start; the poller that takes it over is not part of this build yet.
-    if (auto live_http = league::build_client_http(); !live_http) {
+    shell.runtime().spawn(overlay_hit_task(shell));
+    auto live_http = league::build_client_http();
+    if (!live_http) {
         return std::unexpected(live_http.error());
     }
     auto link = league::new_client_link(shell.runtime().blocking_pool());
@@ -53,6 +55,7 @@ Status setup_companion(shell::Shell& shell) {
         return std::unexpected(link.error());
     }
     shell.runtime().spawn(client_poll_task(shell, std::move(*link)));
+    shell.runtime().spawn(live_poll_task(shell, std::move(*live_http)));
     return {};
 }
 

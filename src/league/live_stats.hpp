@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "league/live_records.hpp"
+#include "support/result.hpp"
 
 namespace corvantis::league {
 
@@ -25,5 +29,15 @@ struct LiveStats {
     double maxHealth = 0;
     friend bool operator==(const LiveStats&, const LiveStats&) = default;
 };
+
+inline constexpr std::string_view champion_key_prefix = "game_character_displayname_";
+
+// The rest of rawChampionName after the prefix; empty when it does not begin with it.
+std::string champion_key_of(std::string_view raw_champion_name);
+
+// The local player's figures: matched by riotId (or by summonerName when the active player has
+// no riotId), exactly one match, figures finite and not negative, texts within their limits.
+// The error is a diagnostic, never shown.
+Result<LiveStats> derive_live_stats(const live::Reading& reading);
 
 }  // namespace corvantis::league

@@ -204,15 +204,8 @@ Status GtkShell::set_focusable(std::string_view label, bool focusable) {
 }
 
 Status GtkShell::set_ignore_cursor_events(std::string_view label, bool ignore) {
-    return window_request(label, [ignore](NativeWindow& window) {
-        if (ignore) {
-            cairo_region_t* nothing = cairo_region_create();
-            gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nothing);
-            cairo_region_destroy(nothing);
-        } else {
-            gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nullptr);
-        }
-    });
+    return window_request(label,
+                          [ignore](NativeWindow& window) { set_click_through(window, ignore); });
 }
 
 Status GtkShell::emit(std::string_view event, std::string payload) {

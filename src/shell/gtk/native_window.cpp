@@ -71,6 +71,30 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
     return FALSE;
 }
 
+// Applies the remembered input shape to the X window.
+void apply_input_shape(NativeWindow& window) {
+    if (window.click_through) {
+        cairo_region_t* nothing = cairo_region_create();
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nothing);
+        cairo_region_destroy(nothing);
+    } else {
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nullptr);
+    }
+}
+
+// A reparenting manager builds a new frame each time the window is mapped and copies the
+// client's input shape onto it only when told of a change; without that its frame would
+// take the pointer over a click-through window. So the shape is set again once mapped.
+gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* window = static_cast<NativeWindow*>(data);
+    if (window->click_through) {
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(window->window), nullptr);
+        apply_input_shape(*window);
+    }
+    refresh_geometry(*window);
+    return FALSE;
+}
+
 gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
     auto* window = static_cast<NativeWindow*>(data);
     refresh_geometry(*window);
@@ -158,6 +182,7 @@ std::unique_ptr<NativeWindow> create_native_window(GtkShell& shell,
     g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), native.get());
     g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), native.get());
     g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), native.get());
+    g_signal_connect(widget, "map-event", G_CALLBACK(on_map), native.get());
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), native.get());
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), native.get());
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), native.get());
@@ -236,6 +261,11 @@ void resize_window(NativeWindow& native, LogicalSize size) {
 void move_window(NativeWindow& native, PhysicalPosition outer) {
     int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
     gtk_window_move(native.window, outer.x / scale, outer.y / scale);
+}
+
+void set_click_through(NativeWindow& native, bool ignore) {
+    native.click_through = ignore;
+    apply_input_shape(native);
 }
 
 void present_window(NativeWindow& native) {

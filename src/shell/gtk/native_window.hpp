@@ -34,6 +34,8 @@ struct NativeWindow {
     bool last_minimized = false;
     bool last_maximized = false;
     bool page_requested = false;
+    // Mouse events fall through to the window below (an empty input shape).
+    bool click_through = false;
 
     const std::string& label() const { return config.label; }
 };
@@ -54,6 +56,7 @@ DisplayGeometry read_displays();
 void resize_window(NativeWindow& window, LogicalSize size);
 void move_window(NativeWindow& window, PhysicalPosition outer);
 void present_window(NativeWindow& window);
+void set_click_through(NativeWindow& window, bool ignore);
 
 // The page side (web_view.cpp).
 void register_page_scheme(GtkShell& shell, const config::AppContext& context);

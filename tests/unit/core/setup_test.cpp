@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/commands.hpp"
 #include "core/companion_state.hpp"
@@ -123,6 +125,24 @@ TEST_F(SetupTest, SharedStatesAreAllRegistered) {
     ASSERT_NE(shell_.find_managed_state<HitRegions>(), nullptr);
     EXPECT_EQ(**shell_.find_managed_state<HitRegions>()->lock(), Regions{});
     EXPECT_NE(shell_.find_managed_state<Companion>(), nullptr);
+}
+
+TEST_F(SetupTest, StartsTheHitTestOnTheRuntime) {
+    ASSERT_TRUE(setup_companion(shell_));
+    const auto from_worker = [this] {
+        for (const auto& call : shell_.calls_of("set_ignore_cursor_events")) {
+            if (!call.on_main) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!from_worker() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(from_worker()) << "the first tick sets click-through explicitly";
+    EXPECT_TRUE(shell_.window("overlay").ignore_cursor);
 }
 
 TEST_F(SetupTest, RefusedFileGivesDefaultsAndStaysUntouched) {

@@ -1,0 +1,187 @@
+// The live-data poller's decisions and one cycle against the fake shell and the fake game.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+#include "core/companion_state.hpp"
+#include "core/live_poll_task.hpp"
+#include "core/live_transitions.hpp"
+#include "league/client_link.hpp"
+#include "support/fake_league_client.hpp"
+#include "support/fake_live_game.hpp"
+#include "support/fake_shell.hpp"
+#include "support/https_test_server.hpp"
+#include "support/runtime.hpp"
+#include "support/test_certificates.hpp"
+
+namespace corvantis::core {
+namespace {
+
+using namespace std::chrono_literals;
+using league::LiveFailure;
+using league::LiveStats;
+
+LiveStats stats(std::string key, double game_time) {
+    LiveStats s;
+    s.riotId = "Corvantis#EUW";
+    s.championKey = std::move(key);
+    s.gameTime = game_time;
+    return s;
+}
+
+TEST(LiveTransitions, MatchStartChangesAndEnd) {
+    CompanionState state;
+    LiveMemory memory;
+    state.referencePinned = true;
+    state.preview = true;
+    state.augmentChoices = {"mayhem-1"};
+
+    EXPECT_EQ(apply_live_outcome(state, memory, LiveFailure::waiting), LiveApplied{})
+        << "a steady waiting changes nothing";
+
+    EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 10)), (LiveApplied{true, true}));
+    EXPECT_EQ(state.connection, "live");
+    EXPECT_FALSE(state.referencePinned);
+    EXPECT_FALSE(state.preview);
+    EXPECT_EQ(state.augmentChoices.size(), 1u) << "augments go only with a new champion key";
+
+    state.referencePinned = true;
+    EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 10)), LiveApplied{})
+        << "an unchanged reading sends nothing";
+    EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 1500)), (LiveApplied{true, {}}));
+    EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 1470)), (LiveApplied{true, {}}));
+    EXPECT_TRUE(state.referencePinned) << "a drop of 30 s is the same match";
+    EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 1439)), (LiveApplied{true, {}}));
+    EXPECT_FALSE(state.referencePinned) << "a drop over 30 s is a new match";
+    EXPECT_EQ(state.augmentChoices.size(), 1u) << "same champion: the augments stay";
+
+    EXPECT_EQ(apply_live_outcome(state, memory, stats("Lux", 1440)), (LiveApplied{true, {}}));
+    EXPECT_TRUE(state.augmentChoices.empty()) << "a new champion key empties the augments";
+
+    state.augmentChoices = {"mayhem-2"};
+    EXPECT_EQ(apply_live_outcome(state, memory, LiveFailure::unavailable),
+              (LiveApplied{true, false}));
+    EXPECT_EQ(state.connection, "unavailable");
+    EXPECT_FALSE(state.live);
+    EXPECT_TRUE(state.augmentChoices.empty());
+    EXPECT_EQ(apply_live_outcome(state, memory, LiveFailure::waiting), (LiveApplied{true, {}}))
+        << "another failure kind is a change, without hiding again";
+}
+
+TEST(LiveTransitions, AutoShowOffAndTheMemorySurvivingFailures) {
+    CompanionState state;
+    state.preferences.autoShow = false;
+    LiveMemory memory;
+    EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 100)), (LiveApplied{true, {}}));
+    apply_live_outcome(state, memory, LiveFailure::waiting);
+    state.referencePinned = true;
+    apply_live_outcome(state, memory, stats("Jinx", 105));
+    EXPECT_TRUE(state.referencePinned) << "the same champion after a pause is the same match";
+}
+
+TEST(LiveTransitions, Cadence) {
+    const support::MonotonicInstant start{10s};
+    const struct {
+        const char* name;
+        bool produced;
+        std::chrono::milliseconds update_end;
+        std::chrono::milliseconds next;
+    } cases[] = {
+        {"live: 500 ms after the start", true, 30ms, 500ms},
+        {"otherwise: 2 s after the start", false, 30ms, 2000ms},
+        {"a slow live cycle: 50 ms after its update", true, 1200ms, 1250ms},
+        {"a slow cycle otherwise", false, 1990ms, 2040ms},
+        {"exactly at the period", true, 450ms, 500ms},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(next_live_cycle(start, c.produced, start + c.update_end) - start,
+                  std::chrono::duration_cast<support::MonotonicClock::duration>(c.next))
+            << c.name;
+    }
+}
+
+class LivePollTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        companion_ = &shell_.register_state(std::make_shared<Companion>());
+        game_.play(std::nullopt);
+    }
+    void cycle() {
+        auto outcome = testing::run_task(runtime_, read_live_outcome(http_, game_.base_url()));
+        apply_live_cycle(shell_, memory_, std::move(outcome));
+    }
+    CompanionState state() { return **companion_->lock(); }
+    std::size_t snapshots() const { return shell_.emissions_of("companion-state").size(); }
+
+    testing::TestAuthority authority_{"Live Test Root"};
+    testing::HttpsTestServer server_{testing::HttpsTestServerOptions{
+        .certificate = authority_.issue_server_certificate({"rclient"})}};
+    testing::FakeLiveGame game_{server_};
+    support::HttpClient http_ = league::build_client_http(authority_.root_pem()).value();
+    support::Runtime runtime_{2};
+    testing::FakeShell shell_;
+    Companion* companion_ = nullptr;
+    LiveMemory memory_;
+};
+
+TEST_F(LivePollTest, TheScriptedMatch) {
+    const auto script = testing::scripted_match();
+    cycle();  // loading: 404
+    EXPECT_EQ(state().connection, "waiting");
+    EXPECT_EQ(snapshots(), 0u);
+
+    {
+        auto guard = companion_->lock();
+        (*guard)->referencePinned = true;
+        (*guard)->augmentChoices = {"mayhem-3"};
+    }
+    game_.play(script[1]);
+    cycle();
+    EXPECT_EQ(state().connection, "live");
+    EXPECT_TRUE(state().visible) << "autoShow shows the overlay on match start";
+    EXPECT_FALSE(state().referencePinned);
+    EXPECT_EQ(snapshots(), 1u);
+    cycle();
+    EXPECT_EQ(snapshots(), 1u) << "an unchanged reading sends nothing";
+
+    game_.play(script[2]);
+    cycle();
+    EXPECT_EQ(state().live->kills, 4u);
+    EXPECT_EQ(snapshots(), 2u);
+
+    { (*companion_->lock())->referencePinned = true; }
+    game_.play(script[3]);
+    cycle();
+    EXPECT_FALSE(state().referencePinned) << "the game time dropped from 1500 s to 20 s";
+    EXPECT_EQ(state().augmentChoices.size(), 1u);
+
+    game_.play(script[4]);
+    cycle();
+    EXPECT_EQ(state().connection, "waiting");
+    EXPECT_FALSE(state().live);
+    EXPECT_FALSE(state().visible) << "leaving the match hides the overlay";
+    EXPECT_FALSE(shell_.window("overlay").visible);
+    EXPECT_TRUE(state().augmentChoices.empty());
+    EXPECT_EQ(snapshots(), 4u);
+    cycle();
+    EXPECT_EQ(snapshots(), 4u);
+}
+
+TEST_F(LivePollTest, ABrokenLockLeavesEverythingAsItWas) {
+    try {
+        auto guard = companion_->lock();
+        throw std::runtime_error("holder failed");
+    } catch (const std::runtime_error&) {
+    }
+    game_.play(testing::LiveMatch{});
+    cycle();
+    EXPECT_FALSE(memory_.last);
+    EXPECT_TRUE(shell_.calls_of("show").empty());
+    EXPECT_EQ(snapshots(), 0u);
+}
+
+}  // namespace
+}  // namespace corvantis::core
