@@ -1,4 +1,5 @@
 import { Eye, EyeOff, Layers, RotateCw, SlidersHorizontal, Sparkles, Swords } from "lucide-react";
+import type { LucideIcon } from "lucide-react";
 import type { ReactNode } from "react";
 import { resetOverlay } from "../commands/reset-overlay";
 import { setOverlayVisible } from "../commands/set-overlay-visible";
@@ -58,6 +59,31 @@ function Choice<T extends string | boolean>({
   );
 }
 
+function SettingsPanel({
+  title,
+  Icon,
+  className = "",
+  bodyClassName = "",
+  children,
+}: {
+  title: string;
+  Icon: LucideIcon;
+  className?: string;
+  bodyClassName?: string;
+  children: ReactNode;
+}) {
+  return (
+    <section className={`panel ${className}`.trim()} aria-label={title}>
+      <header className="panel-heading">
+        <h2 className="panel-title">
+          <Icon size={15} aria-hidden /> {title}
+        </h2>
+      </header>
+      <div className={`panel-body ${bodyClassName}`.trim()}>{children}</div>
+    </section>
+  );
+}
+
 export function SettingsPage({ state, inside, run, onChange, card }: Props) {
   const prefs = state.preferences;
   const switches = (rows: [SwitchKey, string, string][]) =>
@@ -78,105 +104,77 @@ export function SettingsPage({ state, inside, run, onChange, card }: Props) {
         <p className="page-lede">Set up champion select, your overlay, and app behavior.</p>
       </header>
       <div className="settings-layout">
-        <section className="panel" aria-label="Overlay">
-          <header className="panel-heading">
-            <h2 className="panel-title">
-              <Layers size={15} aria-hidden /> Overlay
-            </h2>
-          </header>
-          <div className="panel-body">
-            <div className="toggle-list">{switches(OVERLAY_SWITCHES)}</div>
-            <SliderRow label="Background opacity" value={prefs.opacity} min={0.65} max={1} onSave={(v) => onChange({ opacity: v })} />
-            <SliderRow label="Overlay scale" value={prefs.scale} min={0.8} max={1.3} onSave={(v) => onChange({ scale: v })} />
-            <div className="overlay-actions">
-              <button
-                type="button"
-                className="secondary"
-                disabled={!inside}
-                onClick={() => void run(() => setOverlayVisible(!state.visible))}
-              >
-                {state.visible ? <EyeOff size={13} aria-hidden /> : <Eye size={13} aria-hidden />}
-                {state.visible ? "Hide overlay" : "Show overlay"}
-              </button>
-              <button type="button" className="secondary" disabled={!inside} onClick={() => void run(resetOverlay)}>
-                <RotateCw size={13} aria-hidden /> Reset position
-              </button>
-            </div>
-          </div>
-        </section>
-        <section className="panel layout-preview" aria-label="Layout preview">
-          <header className="panel-heading">
-            <h2 className="panel-title">
-              <Eye size={15} aria-hidden /> Layout preview
-            </h2>
-          </header>
-          <div className="panel-body layout-preview-body">
-            <OverlayStage>{card}</OverlayStage>
+        <SettingsPanel title="Overlay" Icon={Layers}>
+          <div className="toggle-list">{switches(OVERLAY_SWITCHES)}</div>
+          <SliderRow label="Background opacity" value={prefs.opacity} min={0.65} max={1} onSave={(v) => onChange({ opacity: v })} />
+          <SliderRow label="Overlay scale" value={prefs.scale} min={0.8} max={1.3} onSave={(v) => onChange({ scale: v })} />
+          <div className="overlay-actions">
             <button
               type="button"
-              className="text-button"
-              disabled={state.connection === "live"}
-              onClick={() => void run(() => setPreview(!state.preview))}
+              className="secondary"
+              disabled={!inside}
+              onClick={() => void run(() => setOverlayVisible(!state.visible))}
             >
-              <Sparkles size={13} aria-hidden />
-              {state.preview ? "Turn off sample stats" : "Preview with sample stats"}
+              {state.visible ? <EyeOff size={13} aria-hidden /> : <Eye size={13} aria-hidden />}
+              {state.visible ? "Hide overlay" : "Show overlay"}
+            </button>
+            <button type="button" className="secondary" disabled={!inside} onClick={() => void run(resetOverlay)}>
+              <RotateCw size={13} aria-hidden /> Reset position
             </button>
           </div>
-        </section>
+        </SettingsPanel>
+        <SettingsPanel title="Layout preview" Icon={Eye} className="layout-preview" bodyClassName="layout-preview-body">
+          <OverlayStage>{card}</OverlayStage>
+          <button
+            type="button"
+            className="text-button"
+            disabled={state.connection === "live"}
+            onClick={() => void run(() => setPreview(!state.preview))}
+          >
+            <Sparkles size={13} aria-hidden />
+            {state.preview ? "Turn off sample stats" : "Preview with sample stats"}
+          </button>
+        </SettingsPanel>
       </div>
       <div className="settings-layout settings-lower">
-        <section className="panel" aria-label="Champion select">
-          <header className="panel-heading">
-            <h2 className="panel-title">
-              <Swords size={15} aria-hidden /> Champion select
-            </h2>
-          </header>
-          <div className="panel-body">
-            <div className="toggle-list">{switches(SELECT_SWITCHES)}</div>
-          </div>
-        </section>
+        <SettingsPanel title="Champion select" Icon={Swords}>
+          <div className="toggle-list">{switches(SELECT_SWITCHES)}</div>
+        </SettingsPanel>
         <ShortcutRecorder hotkeys={prefs.hotkeys} />
       </div>
-      <section className="panel app-behavior" aria-label="App behavior">
-        <header className="panel-heading">
-          <h2 className="panel-title">
-            <SlidersHorizontal size={15} aria-hidden /> App behavior
-          </h2>
-        </header>
-        <div className="panel-body app-behavior-controls">
-          <div className="close-preference">
-            <div>
-              <p className="toggle-label">Minimize to tray</p>
-              <p className="toggle-description">Keep the companion running when minimized.</p>
-            </div>
-            <Choice
-              label="Minimize to tray"
-              options={[
-                [true, "Enabled"],
-                [false, "Disabled"],
-              ]}
-              value={prefs.minimizeToTray}
-              onPick={(v) => onChange({ minimizeToTray: v })}
-            />
+      <SettingsPanel title="App behavior" Icon={SlidersHorizontal} className="app-behavior" bodyClassName="app-behavior-controls">
+        <div className="close-preference">
+          <div>
+            <p className="toggle-label">Minimize to tray</p>
+            <p className="toggle-description">Keep the companion running when minimized.</p>
           </div>
-          <div className="close-preference">
-            <div>
-              <p className="toggle-label">When closing the app</p>
-              <p className="toggle-description">Choose whether to keep Corvantis running.</p>
-            </div>
-            <Choice
-              label="Close behavior"
-              options={[
-                ["ask", "Ask me"],
-                ["tray", "System tray"],
-                ["quit", "Quit"],
-              ]}
-              value={prefs.closeBehavior}
-              onPick={(v) => onChange({ closeBehavior: v })}
-            />
-          </div>
+          <Choice
+            label="Minimize to tray"
+            options={[
+              [true, "Enabled"],
+              [false, "Disabled"],
+            ]}
+            value={prefs.minimizeToTray}
+            onPick={(v) => onChange({ minimizeToTray: v })}
+          />
         </div>
-      </section>
+        <div className="close-preference">
+          <div>
+            <p className="toggle-label">When closing the app</p>
+            <p className="toggle-description">Choose whether to keep Corvantis running.</p>
+          </div>
+          <Choice
+            label="Close behavior"
+            options={[
+              ["ask", "Ask me"],
+              ["tray", "System tray"],
+              ["quit", "Quit"],
+            ]}
+            value={prefs.closeBehavior}
+            onPick={(v) => onChange({ closeBehavior: v })}
+          />
+        </div>
+      </SettingsPanel>
     </div>
   );
 }
