@@ -2,11 +2,13 @@ import { useCallback, useState } from "react";
 import type { WindowKind } from "../boot/window-kind";
 import { useLoadout } from "../loadout/use-loadout";
 import { OverviewPage } from "../overview/OverviewPage";
+import { SettingsPage } from "../settings/SettingsPage";
 import { placeholderPack } from "../reference/pack-schema";
 import { useReference } from "../reference/use-reference";
 import { insideShell } from "../shell/bridge";
 import { useApplyPreferenceChange } from "../state/apply-preference-change";
 import { useCompanionState } from "../state/use-companion-state";
+import { useUpdates } from "../updates/use-updates";
 import { MainNotices } from "./MainNotices";
 import { OverlayWindow } from "./OverlayWindow";
 import { Sidebar, type Tab } from "./Sidebar";
@@ -20,19 +22,20 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
   const change = useApplyPreferenceChange(state, pack, run);
   const loadoutStatus = useLoadout(state, windowKind === "main");
   const picker = useChampionPicker();
+  const updates = useUpdates(windowKind === "main");
   const [tab, setTab] = useState<Tab>("overview");
   const [inside] = useState(insideShell);
-  // A failed action of the overlay card shows the generic save error, like any guarded action.
-  const reportCardError = useCallback((reason: unknown) => void run(() => Promise.reject(reason)), [run]);
+  // A failed action of the overlay card or the augment comparison shows the generic save error, like any guarded action.
+  const reportActionError = useCallback((reason: unknown) => void run(() => Promise.reject(reason)), [run]);
   const openSettings = useCallback(() => setTab("overlay"), []);
 
   if (windowKind === "overlay") {
-    return <OverlayWindow error={error} state={state} pack={pack} loading={reference.loading} onError={reportCardError} />;
+    return <OverlayWindow error={error} state={state} pack={pack} loading={reference.loading} onError={reportActionError} />;
   }
 
   return (
     <>
-      <Sidebar tab={tab} onTab={setTab} state={state} inside={inside} />
+      <Sidebar tab={tab} onTab={setTab} state={state} inside={inside} updates={updates} />
       <div className="workspace">
         <TopBar tab={tab} />
         <main className="main-area">
@@ -47,8 +50,10 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
               inside={inside}
               onChange={(c) => void change(c)}
               onCustomize={openSettings}
+              onError={reportActionError}
             />
           )}
+          {tab === "overlay" && <SettingsPage state={state} inside={inside} run={run} onChange={(c) => void change(c)} />}
         </main>
       </div>
     </>

@@ -2,6 +2,8 @@ import { LayoutDashboard, SlidersHorizontal } from "lucide-react";
 import { APP_VERSION } from "../config";
 import { connectionIsActive, connectionLabel } from "../state/connection-label";
 import type { CompanionState } from "../state/snapshot-schema";
+import { UpdatesControl } from "../updates/UpdatesControl";
+import type { UpdatesHook } from "../updates/use-updates";
 
 // "overlay" is the internal id of the Settings page.
 export type Tab = "overview" | "overlay";
@@ -11,9 +13,10 @@ interface Props {
   onTab: (tab: Tab) => void;
   state: CompanionState;
   inside: boolean;
+  updates: UpdatesHook;
 }
 
-export function Sidebar({ tab, onTab, state, inside }: Props) {
+export function Sidebar({ tab, onTab, state, inside, updates }: Props) {
   const items = [
     { id: "overview" as const, label: "Overview", Icon: LayoutDashboard },
     { id: "overlay" as const, label: "Settings", Icon: SlidersHorizontal },
@@ -46,9 +49,7 @@ export function Sidebar({ tab, onTab, state, inside }: Props) {
           <span className={`connection-dot${connectionIsActive(state) ? " is-active" : ""}`} aria-hidden />
           <span className="connection-text">{inside ? connectionLabel(state) : "Browser preview"}</span>
         </div>
-        <div className="updates-control">
-          <span className="updates-version">v{APP_VERSION}</span>
-        </div>
+        <UpdatesControl updates={updates} state={state} version={APP_VERSION} inside={inside} />
       </div>
     </aside>
   );

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import type { ReferencePack } from "../reference/pack-schema";
 import type { ResolvedReference } from "../reference/resolve-reference";
 import type { ReferenceHook } from "../reference/use-reference";
@@ -16,9 +17,10 @@ interface Props {
   picker: PickerState;
   loadoutStatus: string;
   onChange: (change: PreferencesPatch) => void;
+  mayhem?: ReactNode;
 }
 
-export function BuildPanel({ state, pack, shown, reference, picker, loadoutStatus, onChange }: Props) {
+export function BuildPanel({ state, pack, shown, reference, picker, loadoutStatus, onChange, mayhem }: Props) {
   return (
     <section className="panel build-panel" aria-label="Your game plan">
       <header className="panel-heading">
@@ -58,6 +60,7 @@ export function BuildPanel({ state, pack, shown, reference, picker, loadoutStatu
           onRetry={reference.retry}
           queueId={shown.preferences.queueId}
           build={shown.build}
+          mayhem={mayhem}
         />
       </div>
     </section>

@@ -1,3 +1,4 @@
+import { AugmentComparison } from "../augments/AugmentComparison";
 import { OverlayCard } from "../card/OverlayCard";
 import { statsSource } from "../card/sample-live-stats";
 import type { ReferencePack } from "../reference/pack-schema";
@@ -20,10 +21,12 @@ export interface OverviewProps {
   inside: boolean;
   onChange: (change: PreferencesPatch) => void;
   onCustomize: () => void;
+  // Where a failed augment choice is reported (the page error).
+  onError?: (reason: unknown) => void;
 }
 
 // Everything here follows the state, the pack and the reference hook; the picker's state is the app's.
-export function OverviewPage({ state, pack, reference, picker, loadoutStatus, inside, onChange, onCustomize }: OverviewProps) {
+export function OverviewPage({ state, pack, reference, picker, loadoutStatus, inside, onChange, onCustomize, onError = () => undefined }: OverviewProps) {
   const shown = resolveReference(pack, state);
   const stats = statsSource(state);
   return (
@@ -39,6 +42,7 @@ export function OverviewPage({ state, pack, reference, picker, loadoutStatus, in
           picker={picker}
           loadoutStatus={loadoutStatus}
           onChange={onChange}
+          mayhem={<AugmentComparison pack={pack} championId={shown.preferences.championId} state={state} onError={onError} />}
         />
         <PreviewPanel
           preview={state.preview}

@@ -58,14 +58,14 @@ describe("main window composition", () => {
     expect(container.querySelector(".main-area")!.firstElementChild).toBe(alert);
   });
 
-  it("switches the page and the trail from the navigation; a page not built yet shows nothing", () => {
+  it("switches the page and the trail from the navigation", () => {
     const { container } = render(<CompanionApp windowKind="main" />);
     expect(container.querySelector(".main-area .overview")).not.toBeNull();
     const nav = screen.getByRole("navigation", { name: "Companion" });
     fireEvent.click(within(nav).getByRole("button", { name: "Settings" }));
     expect(container.querySelector(".trail-page")!.textContent).toBe("Settings");
     expect(container.querySelector(".main-area .overview")).toBeNull();
-    expect(container.querySelector(".main-area h1, .main-area h2")).toBeNull();
+    expect(container.querySelector(".main-area .settings-page h1")!.textContent).toBe("Settings");
     expect(within(nav).getByRole("button", { name: "Settings" }).getAttribute("aria-current")).toBe("page");
     expect(within(nav).getByRole("button", { name: "Overview" }).getAttribute("aria-current")).toBeNull();
   });
