@@ -194,7 +194,8 @@ TEST_F(SetupTest, StepsReachTheShellInOrder) {
         "available_monitors",       "set_position", "register_shortcut"};
     std::vector<testing::FakeCall> seen;
     for (auto call : shell_.calls()) {
-        if (watched.contains(call.op)) {
+        // The hit-test task started by the setup switches click-through from a worker.
+        if (watched.contains(call.op) && call.on_main) {
             call.detail.clear();
             if (call.op == "register_shortcut") {
                 // The three share their modifiers; the key tells them apart.
