@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# CPU use of the client polling task over 60 s in champion select, against the fake League
-# client running as a process of its own, next to the same process idle for as long.
+# CPU use of the client polling task over 60 s in champion select (after a 5 s warm-up), against
+# the fake League client running as a process of its own, next to the same process idle for as long.
 # Usage: bash bench/client_poll_cpu.sh <build dir>   (CORVANTIS_BENCH_SECONDS changes the 60 s)
 set -euo pipefail
 build=${1:?usage: client_poll_cpu.sh <build dir>}

@@ -73,18 +73,22 @@ void BM_PollTaskCpuInChampSelect(benchmark::State& state) {
     const char* seconds = std::getenv("CORVANTIS_BENCH_SECONDS");
     const auto duration = std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : 60);
     const bool polling = state.range(0) != 0;
+    constexpr auto warm_up = std::chrono::seconds(5);
     for (auto _ : state) {
         support::Runtime runtime(2);
         testing::FakeShell shell;
         shell.use_runtime(runtime);
         shell.register_state(std::make_shared<core::Companion>());
-        const double cpu_before = cpu_seconds();
         if (polling) {
             runtime.spawn(core::client_poll_task(
                 shell, league::make_client_link(*http, runtime.blocking_pool(),
                                                 league::system_process_list(),
                                                 support::monotonic_now)));
         }
+        // The first cycles pay once per process for the system's roots and the connection;
+        // the figure is the steady polling that follows.
+        std::this_thread::sleep_for(warm_up);
+        const double cpu_before = cpu_seconds();
         std::this_thread::sleep_for(duration);
         const double cpu = cpu_seconds() - cpu_before;
         runtime.stop();
