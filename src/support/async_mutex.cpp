@@ -26,6 +26,11 @@ void AsyncMutexGuard::unlock() {
 }
 
 asio::awaitable<AsyncMutexGuard> AsyncMutex::lock() {
+    // A free lock is taken without suspending: a round through the executor costs a thread
+    // wake-up on every uncontended call.
+    if (auto guard = try_lock()) {
+        co_return std::move(*guard);
+    }
     auto initiate = [this](auto handler) {
         auto home = asio::prefer(asio::get_associated_executor(handler),
                                  asio::execution::outstanding_work.tracked);
