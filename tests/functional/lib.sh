@@ -80,6 +80,8 @@ wait_for_windows() {
   wait_until 60 has_window "Corvantis Companion" || fail "no main window"
   main=$(window_id "Corvantis Companion")
   wait_until 30 is_viewable "$main" || fail "the main window is not shown"
+  # A manager drops requests (a close) for a window it has not taken on yet.
+  wait_until 30 is_managed "$main" || fail "the window manager did not take on the main window"
   wait_until 30 has_window "Corvantis Overlay" || fail "no overlay window"
   overlay=$(window_id "Corvantis Overlay")
 }
@@ -106,6 +108,8 @@ map_state() { xwininfo -id "$1" | awk -F': +' '/Map State/ { print $2 }'; }
 
 is_viewable() { [ "$(map_state "$1")" = "IsViewable" ]; }
 is_unmapped() { [ "$(map_state "$1")" = "IsUnMapped" ]; }
+# A manager puts WM_STATE on each client window it manages.
+is_managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"; }
 
 # Absolute position and size of a window: "x y width height".
 geometry() {
