@@ -15,7 +15,8 @@ namespace {
 using namespace corvantis::league;
 
 void check_stats(const live::Reading& reading, const LiveStats& stats) {
-    for (double figure : {stats.gold, stats.vision, stats.gameTime, stats.health, stats.maxHealth}) {
+    for (double figure :
+         {stats.gold, stats.vision, stats.gameTime, stats.health, stats.maxHealth}) {
         if (!std::isfinite(figure) || figure < 0) {
             std::abort();
         }

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!arguments) {
         return 0;
     }
-    shell::Invocation invocation{"set_overlay_regions", *arguments,
-                                 std::string(shell::overlay_window_label), {}};
+    shell::Invocation invocation{
+        "set_overlay_regions", *arguments, std::string(shell::overlay_window_label), {}};
     auto regions = core::command_argument<core::Regions>(invocation, "regions");
     if (!regions) {
         return 0;
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stored(hit_regions) != before) {
         std::abort();  // only the overlay may report its regions
     }
-    const bool taken = core::set_overlay_regions(shell::overlay_window_label, hit_regions,
-                                                 *regions).has_value();
+    const bool taken =
+        core::set_overlay_regions(shell::overlay_window_label, hit_regions, *regions).has_value();
     if (taken != core::regions_in_bounds(*regions) ||
         stored(hit_regions) != (taken ? *regions : before)) {
         std::abort();
