@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!call) {
         return 0;
     }
-    shell::Invocation invocation{call->command, call->arguments, std::string(shell::main_window), {}};
+    shell::Invocation invocation{
+        call->command, call->arguments, std::string(shell::main_window), {}};
     (void)core::command_argument<bool>(invocation, "visible");
     (void)core::command_argument<std::uint32_t>(invocation, "championId");
     (void)core::command_argument<std::vector<std::string>>(invocation, "ids");
