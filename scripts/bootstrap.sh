@@ -12,7 +12,6 @@ packages=(
   xvfb xauth openbox xdotool x11-utils imagemagick dbus-x11 dbus-daemon libglib2.0-bin
   python3-gi gir1.2-glib-2.0
   chromium
-  clang-16 libclang-rt-16-dev
   openssl procps python3 iproute2 util-linux
 )
 

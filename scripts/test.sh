@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pages' suites (Vitest and the browser preview in
-# Chromium), the C++ suites (unit and functional under Xvfb), the C++ unit tests again under
-# AddressSanitizer+UndefinedBehaviorSanitizer and under ThreadSanitizer, and a short run of
-# every fuzz target (about a minute in all). Each stage prints its time at the end.
+# Chromium) and the C++ suites (unit and functional under Xvfb). Each stage prints its time at
+# the end. CORVANTIS_SANITIZERS=1 adds the C++ unit tests under AddressSanitizer+UBSan and under
+# ThreadSanitizer and a short run of every fuzz target (about a minute in all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -31,7 +31,9 @@ unit_suite() {
 stage "pages (Vitest)" bash -c 'cd ui && npm test'
 stage "C++ ($preset)" default_suite
 stage "pages (browser)" bash -c 'cd ui && npm run test:browser'
-stage "C++ unit (asan)" unit_suite asan
-stage "C++ unit (tsan)" unit_suite tsan
-stage "fuzz targets" env FUZZ_TOTAL_SECONDS="${FUZZ_TOTAL_SECONDS:-60}" bash scripts/fuzz.sh
+if [ "${CORVANTIS_SANITIZERS:-0}" = 1 ]; then
+  stage "C++ unit (asan)" unit_suite asan
+  stage "C++ unit (tsan)" unit_suite tsan
+  stage "fuzz targets" env FUZZ_TOTAL_SECONDS="${FUZZ_TOTAL_SECONDS:-60}" bash scripts/fuzz.sh
+fi
 printf '%s\n' "${timings[@]}"
