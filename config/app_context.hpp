@@ -73,6 +73,9 @@ struct UpdateSettings {
     std::vector<std::string> endpoints;  // the manifest address
     std::string pubkey;                  // base64 of the two-line Ed25519 public-key file
     std::string windows_install_mode;    // "passive"
+    // Trusted beside the system's roots for the manifest and the package; none in the built
+    // configuration (a test program sets one for its fake update service).
+    std::optional<std::string> extra_root_pem;
 };
 
 struct AppContext {

@@ -92,8 +92,11 @@ int main() {
     // The system's quit takes the user's quit path, so nothing the quit would save is lost.
     builder->on_system_quit(&core::quit_companion);
 
-    auto context = configuration_on_large_stack();
-    auto application = builder->build(std::move(context));
+    auto context = app::program_configuration(configuration_on_large_stack());
+    if (!context) {
+        stop("Could not start Corvantis Companion: " + context.error());
+    }
+    auto application = builder->build(std::move(*context));
     if (!application) {
         stop("Could not start Corvantis Companion: " + application.error());
     }

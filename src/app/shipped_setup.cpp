@@ -7,4 +7,8 @@ std::function<Status(shell::Shell&)> program_setup() {
     return &core::setup_companion;
 }
 
+Result<config::AppContext> program_configuration(config::AppContext built) {
+    return built;
+}
+
 }  // namespace corvantis::app

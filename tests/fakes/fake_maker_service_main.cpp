@@ -16,9 +16,9 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "fake_service_files.hpp"
 #include "support/fake_maker_service.hpp"
 #include "support/test_certificates.hpp"
 
@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 using namespace corvantis;
 
 namespace {
-
-void write_atomically(const fs::path& path, const std::string& content) {
-    const auto temporary = path.string() + ".tmp";
-    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << content;
-    fs::rename(temporary, path);
-}
 
 std::string read_whole(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -55,20 +49,14 @@ int serve(const fs::path& folder, const fs::path& packs) {
             "\"" + stem + "-" + std::to_string(std::hash<std::string>{}(body)) + "\"";
         service.set_pack(id, {std::move(body), tag});
     }
-    write_atomically(folder / "root.pem", authority.root_pem());
+    fakes::write_atomically(folder / "root.pem", authority.root_pem());
     const auto port = service.host().substr(service.host().rfind(':') + 1);
     std::cout << "port " << port << std::endl;
 
     service.serve_until_terminated();
 
-    nlohmann::json all = nlohmann::json::array();
-    for (const auto& request : service.requests()) {
-        all.push_back({{"method", request.method},
-                       {"target", request.target},
-                       {"ifNoneMatch", request.header("If-None-Match").value_or("")}});
-    }
-    write_atomically(folder / "requests.json",
-                     all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+    fakes::write_request_log(folder / "requests.json", service.requests(),
+                             {{"ifNoneMatch", "If-None-Match"}});
     return 0;
 }
 

@@ -267,8 +267,10 @@ struct HttpsTestServer::State {
                                : std::max<std::size_t>(1, body.size());
         for (std::size_t at = 0; at < body.size(); at += step) {
             if (at > 0) {
-                timer.expires_after(response.trickle_interval);
-                co_await timer.async_wait(use_tuple);
+                do {
+                    timer.expires_after(response.trickle_interval);
+                    co_await timer.async_wait(use_tuple);
+                } while (response.hold_body && response.hold_body());
             }
             auto piece = body.substr(at, step);
             if (auto [error, n] = co_await asio::async_write(

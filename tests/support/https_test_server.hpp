@@ -45,6 +45,9 @@ struct ScriptedResponse {
     // Sends the body `trickle_bytes` at a time with this pause between pieces.
     std::chrono::milliseconds trickle_interval{0};
     std::size_t trickle_bytes = 1;
+    // Asked before each trickled piece after the first: while it answers true, the rest of the
+    // body waits, asking again every trickle interval.
+    std::function<bool()> hold_body{};
     // Reads the request and closes the connection without a byte of answer.
     bool close_without_answer = false;
     // Closes the connection after this answer rather than keeping it for the next request.

@@ -23,6 +23,7 @@ Result<std::unique_ptr<Updater>> GtkShell::build_updater(std::chrono::seconds ti
     settings.public_key = updates.pubkey;
     settings.running_version = context_.version;
     settings.install_mode = updates.windows_install_mode;
+    settings.extra_root_pem = updates.extra_root_pem;
     settings.timeout = timeout;
     settings.download_parent = *cache / "updates";
     settings.replaced = ::getpid();

@@ -160,6 +160,7 @@ TEST(AppContext, UpdatesUseTheServiceManifestAndAMinisignPublicKey) {
                                         "/companion/latest.json"}));
     EXPECT_EQ(context.updates.windows_install_mode, "passive");
     EXPECT_EQ(context.updates.pubkey, build::update_pubkey);
+    EXPECT_FALSE(context.updates.extra_root_pem.has_value()) << "only the system's roots";
 
     // A key in any other form would make every update fail verification.
     ASSERT_EQ(context.updates.pubkey.size(), 152u);

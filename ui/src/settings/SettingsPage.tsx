@@ -21,7 +21,7 @@ interface Props {
   inside: boolean;
   run: GuardedRun;
   onChange: (change: PreferencesPatch) => void;
-  // The embedded overlay card; the stage stays empty until it exists.
+  // The embedded overlay card of the layout preview, the same one the Overview's stage shows.
   card?: ReactNode;
 }
 

@@ -3,6 +3,7 @@ import { join } from "node:path";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { CompanionApp } from "../../src/layout/CompanionApp";
+import { defaultPreferences } from "../../src/state/preferences-schema";
 import { SETTINGS_NOTICE, SHORTCUT_NOTICE } from "../../src/layout/MainNotices";
 import { CONNECTION_ERROR, SAVE_ERROR } from "../../src/state/use-companion-state";
 import { FakeBridge } from "./fake-bridge";
@@ -89,6 +90,28 @@ describe("overview inside the shell", () => {
     await screen.findByText("Kraken Slayer");
     fireEvent.click(screen.getByRole("button", { name: "ARAM" }));
     expect((await screen.findByRole("alert")).textContent).toBe(SAVE_ERROR);
+  });
+
+  it("the settings preview stages the embedded overlay card, following the state and the pack", async () => {
+    const bridge = shellWithPack(() => null);
+    const { container } = render(<CompanionApp windowKind="main" />);
+    await screen.findAllByText("Kraken Slayer");
+    fireEvent.click(within(screen.getByRole("navigation", { name: "Companion" })).getByRole("button", { name: "Settings" }));
+    const stage = container.querySelector(".layout-preview .overlay-stage")!;
+    const card = within(stage as HTMLElement).getByRole("region", { name: "Game overlay" });
+    expect(within(card).getByAltText("Kraken Slayer")).toBeTruthy();
+    expect(card.querySelector(".overlay-footer")!.textContent).toContain("Reference · 14.23");
+    expect(card.querySelector(".overlay-lock")).toBeNull();
+
+    act(() =>
+      bridge.emit(
+        "companion-state",
+        sampleSnapshot({ revision: 2, connection: "waiting", live: null, client: idleClient, preview: true, preferences: { ...defaultPreferences(), showLogo: false } }),
+      ),
+    );
+    const shown = within(stage as HTMLElement).getByRole("region", { name: "Game overlay" });
+    expect(shown.querySelector(".overlay-header")!.classList.contains("without-branding")).toBe(true);
+    expect(shown.querySelector(".status-pill")!.textContent).toBe("Sample stats");
   });
 
   it("leads to the settings from the hero's button", async () => {
