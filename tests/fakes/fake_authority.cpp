@@ -100,4 +100,15 @@ testing::CertificateAndKey issue_from_files(const std::filesystem::path& root_ce
     return {pem_text(cert_pem.get()), pem_text(key_pem.get())};
 }
 
+std::vector<std::string> split_names(const std::string& list) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = list.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+        parts.push_back(list.substr(start, comma - start));
+    }
+    parts.push_back(list.substr(start));
+    return parts;
+}
+
 }  // namespace corvantis::fakes

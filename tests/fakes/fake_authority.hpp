@@ -14,4 +14,7 @@ testing::CertificateAndKey issue_from_files(const std::filesystem::path& root_ce
                                             const std::filesystem::path& root_key,
                                             const std::vector<std::string>& names);
 
+// The names of a --certificate-names argument: "rclient,127.0.0.1".
+std::vector<std::string> split_names(const std::string& list);
+
 }  // namespace corvantis::fakes

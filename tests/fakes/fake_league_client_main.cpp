@@ -54,17 +54,6 @@ struct Options {
 
 constexpr const char* loader_name = "wine64-preloader";
 
-std::vector<std::string> split_commas(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos;
-         start = comma + 1) {
-        parts.push_back(text.substr(start, comma - start));
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 int usage(const char* why) {
     std::cerr << "fake_league_client: " << why
               << "\nusage: fake_league_client --folder DIR [--script FILE] [--password TEXT] "
@@ -98,7 +87,7 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (flag == "--wine") {
             options.wine_prefix = fs::absolute(value);
         } else if (flag == "--certificate-names") {
-            options.certificate_names = split_commas(value);
+            options.certificate_names = fakes::split_names(value);
         } else {
             return std::nullopt;
         }

@@ -1,11 +1,12 @@
 // A fake of the game's live client data to run by hand, from functional tests and benchmarks:
 //
 //   fake_live_game [--port N] [--root-cert PEM --root-key PEM] [--loading-ms N] [--end-ms N]
+//                  [--certificate-names rclient,...]
 //
-// It serves HTTPS on 127.0.0.1 (certificate for "rclient", issued by the given root or by a
-// fresh one), answers 404 while the match loads, then plays a match whose figures move every
-// second, and answers 404 again after --end-ms when given. It prints "port N" once ready and
-// serves until SIGTERM or SIGINT.
+// It serves HTTPS on 127.0.0.1 (certificate for "rclient" unless --certificate-names says
+// otherwise, issued by the given root or by a fresh one), answers 404 while the match loads, then
+// plays a match whose figures move every second, and answers 404 again after --end-ms when given.
+// It prints "port N" once ready and serves until SIGTERM or SIGINT.
 
 #include <chrono>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_authority.hpp"
 #include "support/fake_live_game.hpp"
@@ -26,7 +28,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: fake_live_game [--port N] [--root-cert PEM --root-key PEM] "
-                 "[--loading-ms N] [--end-ms N]\n";
+                 "[--loading-ms N] [--end-ms N] [--certificate-names LIST]\n";
     return 2;
 }
 
@@ -55,14 +57,16 @@ int main(int argc, char** argv) {
     }
     for (const auto& [flag, value] : values) {
         if (flag != "--port" && flag != "--root-cert" && flag != "--root-key" &&
-            flag != "--loading-ms" && flag != "--end-ms") {
+            flag != "--loading-ms" && flag != "--end-ms" && flag != "--certificate-names") {
             return usage();
         }
     }
     if (values.contains("--root-cert") != values.contains("--root-key")) {
         return usage();
     }
-    const std::vector<std::string> names = {"rclient"};
+    const std::vector<std::string> names = values.contains("--certificate-names")
+                                               ? fakes::split_names(values["--certificate-names"])
+                                               : std::vector<std::string>{"rclient"};
     std::optional<testing::TestAuthority> fresh;
     testing::HttpsTestServerOptions options;
     if (values.contains("--root-cert")) {

@@ -1,29 +1,6 @@
 # The real program follows the fake League client run as under Wine and run natively, each
 # restarted on a new port, and the pages see what it read.
-#
-# The program trusts the League root it is built with, whose key only Riot has, so here it trusts
-# the fake through the system's roots instead: in a mount namespace of its own the test adds a root
-# of its own to the system bundle, and the fake names 127.0.0.1 in its certificate. In a PID
-# namespace of its own no other test's fake clients show in /proc.
-if [ -z "${CORVANTIS_OWN_PROCESSES:-}" ]; then
-  export CORVANTIS_OWN_PROCESSES=1
-  isolate=(unshare --mount --pid --fork --mount-proc)
-  [ "$(id -u)" -eq 0 ] || isolate=(unshare --mount --pid --fork --mount-proc --map-root-user)
-  # Two commands keep bash from becoming the namespace's first process (which ignores signals
-  # it has no handler for, and so would keep xvfb-run waiting).
-  exec "${isolate[@]}" bash -c 'bash "$0" "$@"; exit $?' "$0" "$@"
-fi
-set -euo pipefail
-if [ -z "${CORVANTIS_TEST_ROOT:-}" ]; then
-  CORVANTIS_TEST_ROOT=$(mktemp -d)
-  export CORVANTIS_TEST_ROOT
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
-    -subj "/CN=Corvantis Test System Root" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" \
-    -keyout "$CORVANTIS_TEST_ROOT/root.key" -out "$CORVANTIS_TEST_ROOT/root.pem" 2>/dev/null
-  cat /etc/ssl/certs/ca-certificates.crt "$CORVANTIS_TEST_ROOT/root.pem" >"$CORVANTIS_TEST_ROOT/bundle.crt"
-  mount --bind "$CORVANTIS_TEST_ROOT/bundle.crt" /etc/ssl/certs/ca-certificates.crt
-fi
+source "$(dirname "$0")/test_root.sh"
 source "$(dirname "$0")/lib.sh"
 fake=$build_dir/tests/fakes/fake_league_client
 [ -x "$fake" ] || fail "$fake is not built"

@@ -39,7 +39,9 @@ cleanup() {
   local status=$?
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+  # The web views' helper processes may still write their caches for a moment after the program
+  # ended; a folder left behind is no failure of the test.
+  for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 0.5; done
   exit "$status"
 }
 trap cleanup EXIT

@@ -1,19 +1,35 @@
-import type { ReactNode } from "react";
-import type { ReferenceBuild } from "../reference/pack-schema";
+import { AugmentComparison } from "../augments/AugmentComparison";
+import type { ReferenceBuild, ReferencePack } from "../reference/pack-schema";
 import type { ResolvedReference } from "../reference/resolve-reference";
+import type { CompanionState } from "../state/snapshot-schema";
 import { BuildContinuation } from "./BuildContinuation";
 import { NO_BUILD_MESSAGE, SKILLS_SHOWN, skillTooltip } from "./card-logic";
 import { ItemTile } from "./ItemTile";
 
 interface Props {
   shown: ResolvedReference;
-  augments?: ReactNode;
+  pack: ReferencePack;
+  state: CompanionState;
+  // Choosing augments on the card needs edit mode, which only the overlay window has.
+  interactive: boolean;
+  onError: (reason: unknown) => void;
 }
 
 // The card's build section below its heading, once the reference has loaded.
-export function CardBuild({ shown, augments }: Props) {
-  if (shown.preferences.queueId === 2400 && augments) return <>{augments}</>;
-  if (shown.build && shown.preferences.queueId !== 2400) return <CompactBuild build={shown.build} />;
+export function CardBuild({ shown, pack, state, interactive, onError }: Props) {
+  if (shown.preferences.queueId === 2400) {
+    return (
+      <AugmentComparison
+        pack={pack}
+        championId={shown.preferences.championId}
+        state={state}
+        compact
+        interactive={interactive}
+        onError={onError}
+      />
+    );
+  }
+  if (shown.build) return <CompactBuild build={shown.build} />;
   return <p className="overlay-message">{shown.message ?? NO_BUILD_MESSAGE}</p>;
 }
 

@@ -17,13 +17,11 @@ interface Props {
   embedded: boolean;
   loading: boolean;
   onError?: (reason: unknown) => void;
-  // The Mayhem mode's augment comparison; without it the card shows the build message.
-  augments?: ReactNode;
 }
 
 const ignore = () => undefined;
 
-export function OverlayCard({ state, pack, embedded, loading, onError = ignore, augments }: Props) {
+export function OverlayCard({ state, pack, embedded, loading, onError = ignore }: Props) {
   const prefs = state.preferences;
   const behaviour = useOverlayBehaviour({ active: !embedded, editing: state.editing, scale: prefs.scale, onError });
   const shown = resolveReference(pack, state);
@@ -39,7 +37,10 @@ export function OverlayCard({ state, pack, embedded, loading, onError = ignore, 
 
   let body: ReactNode;
   if (loading) body = <ReferenceSkeleton bars={2} />;
-  else body = <CardBuild shown={shown} augments={augments} />;
+  else
+    body = (
+      <CardBuild shown={shown} pack={pack} state={state} interactive={state.editing && !embedded} onError={onError} />
+    );
 
   return (
     <section aria-label="Game overlay" className={classes.join(" ")} style={style} ref={behaviour.cardRef}>

@@ -22,7 +22,7 @@ after(async () => {
 
 const PACK = JSON.parse(readFileSync(join(FIXTURES_DIR, "222.json"), "utf8"));
 
-function snapshot(preferences) {
+function snapshot(preferences, state = {}) {
   return {
     revision: 1,
     preferences: {
@@ -41,11 +41,12 @@ function snapshot(preferences) {
     client: { connected: true, phase: "InProgress", queueId: 420, gameMode: "CLASSIC", mapId: 11, selection: null },
     augmentChoices: [], preview: false, referencePinned: false, visible: true, editing: false,
     shortcutError: false, settingsError: false,
+    ...state,
   };
 }
 
 // The overlay window's page with a bridge that answers the state and the pack and records the rest.
-async function openOverlayWindow(preferences) {
+async function openOverlayWindow(preferences, state = {}, shown = ".overlay-card .item-tiles") {
   const page = await browser.context.newPage();
   await page.addInitScript(
     ({ state, pack }) => {
@@ -63,10 +64,10 @@ async function openOverlayWindow(preferences) {
         unlisten: async () => undefined,
       };
     },
-    { state: snapshot(preferences), pack: PACK },
+    { state: snapshot(preferences, state), pack: PACK },
   );
   const opened = await openPage(browser.context, `${server.url}?window=overlay`, { width: 600, height: 900 }, page);
-  await page.locator(".overlay-card .item-tiles").first().waitFor();
+  await page.locator(shown).first().waitFor();
   return opened;
 }
 
@@ -120,6 +121,26 @@ describe("overlay card", () => {
     const last = (await reports(page)).at(-1);
     assert.ok(Math.abs(last.panel.width - unscaled.width * 1.3) < 1, `width ${last.panel.width}`);
     assert.ok(Math.abs(last.panel.height - unscaled.height * 1.3) < 1, `height ${last.panel.height}`);
+    await page.close();
+  });
+
+  it("in Mayhem while editing holds the compact comparison inside its 336 px, the results scrolling", async () => {
+    const { page, problems } = await openOverlayWindow(
+      { queueId: 2400, position: "ALL", followChampion: false },
+      { editing: true, augmentChoices: ["mayhem-102"] },
+      ".overlay-card .augment-comparison.compact",
+    );
+    const card = page.locator(".overlay-card");
+    const comparison = card.locator(".augment-comparison");
+    await comparison.getByRole("textbox", { name: "Search augments" }).waitFor();
+    assert.equal(Math.round((await card.boundingBox()).width), 336);
+    const fits = await comparison.evaluate((e) => e.scrollWidth <= e.clientWidth);
+    assert.ok(fits, "nothing of the comparison sticks out sideways");
+    const results = comparison.getByRole("group", { name: "Available augments" });
+    assert.equal(await results.evaluate((e) => getComputedStyle(e).maxHeight), "175px");
+    assert.ok((await card.locator(".overlay-build").boundingBox()).height <= 470);
+    await page.screenshot({ path: join(ARTIFACTS, "overlay-window-augments.png") });
+    assert.deepEqual(problems, []);
     await page.close();
   });
 });

@@ -105,7 +105,12 @@ describe("augment comparison in the browser preview", () => {
       await results.getByRole("button", { name: new RegExp(name) }).and(page.locator('[aria-pressed="true"]')).waitFor();
     }
     assert.equal(await results.getByRole("button", { name: /Arcane Echo/ }).isDisabled(), true);
-    assert.deepEqual(await page.locator(".augment-choice .augment-name").allTextContents(), ["Quantum Volley", "Steady Hands", "Spare Parts"]);
+    const plan = page.getByRole("region", { name: "Your game plan" });
+    assert.deepEqual(await plan.locator(".augment-choice .augment-name").allTextContents(), ["Quantum Volley", "Steady Hands", "Spare Parts"]);
+    // The preview card shows the same choice, compact and without controls.
+    const preview = page.locator(".overlay-stage .augment-comparison.compact");
+    assert.deepEqual(await preview.locator(".augment-choice .augment-name").allTextContents(), ["Quantum Volley", "Steady Hands", "Spare Parts"]);
+    assert.equal(await preview.getByRole("button").count(), 0);
     await page.screenshot({ path: join(ARTIFACTS, "preview-augments.png"), fullPage: true });
     await page.getByRole("button", { name: "Clear" }).click();
     await page.waitForFunction(() => document.querySelectorAll(".augment-choice").length === 0);

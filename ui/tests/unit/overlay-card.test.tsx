@@ -100,10 +100,9 @@ describe("overlay card", () => {
     expect(screen.getByText("No build pack")).toBeTruthy();
   });
 
-  it("Mayhem shows no build, loading shows the two-bar placeholder, hidden panels say so", () => {
-    const { rerender } = render(<OverlayCard state={stateWith({}, { queueId: 2400, position: "ALL" })} pack={PACK} embedded loading={false} />);
-    expect(screen.queryByText("Common core")).toBeNull();
-    expect(screen.getByText("No collected build for this selection yet.")).toBeTruthy();
+  it("loading shows the two-bar placeholder, also in Mayhem; hidden panels say so", () => {
+    const { rerender } = render(<OverlayCard state={stateWith({}, { queueId: 2400, position: "ALL" })} pack={PACK} embedded loading />);
+    expect(screen.queryByRole("region", { name: "Augment comparison" })).toBeNull();
     rerender(<OverlayCard state={stateWith()} pack={PACK} embedded loading />);
     expect(screen.getByRole("status", { name: "Loading build reference" }).querySelectorAll(".skeleton-bar")).toHaveLength(2);
     rerender(<OverlayCard state={stateWith({}, { showBuild: false, showStats: false, showLogo: false })} pack={PACK} embedded loading={false} />);
@@ -226,5 +225,69 @@ describe("overlay card in the overlay window", () => {
     bridge.on("plugin:window|start_dragging", () => Promise.reject(new Error("refused")));
     fireEvent.pointerDown(header(), { button: 0 });
     await waitFor(() => expect(onError).toHaveBeenCalledTimes(1));
+  });
+});
+
+describe("the card's augment part in the Mayhem mode", () => {
+  const mayhem = { queueId: 2400, position: "ALL" } as const;
+  const comparison = () => within(card()).getByRole("region", { name: "Augment comparison" });
+  const chosenNames = () => [...card().querySelectorAll(".augment-choice .augment-name")].map((e) => e.textContent);
+
+  function install() {
+    return new FakeBridge("overlay")
+      .on("set_overlay_regions", () => null)
+      .on("set_augment_choices", () => null)
+      .install();
+  }
+
+  it.each([
+    ["embedded while editing", true, true, false],
+    ["in the overlay window outside edit mode", false, false, false],
+    ["in the overlay window while editing", false, true, true],
+  ])("%s the compact comparison is interactive: %s", (_, embedded, editing, interactive) => {
+    install();
+    render(
+      <OverlayCard
+        state={stateWith({ editing }, { ...mayhem, hotkeys: { toggle: "Ctrl+Shift+O", edit: "Ctrl+Shift+E", augments: "Alt+Shift+M" } })}
+        pack={PACK}
+        embedded={embedded}
+        loading={false}
+      />,
+    );
+    expect(comparison().className).toBe("augment-comparison compact");
+    expect(within(card()).queryByText("Common core")).toBeNull();
+    expect(within(comparison()).queryByRole("textbox", { name: "Search augments" }) !== null).toBe(interactive);
+    // Outside edit mode the hint names the stored shortcut that opens it.
+    expect(within(comparison()).queryByText("Use Alt + Shift + M to compare your offer.") !== null).toBe(!interactive);
+  });
+
+  it("outside edit mode shows the chosen augments best tier first, without remove buttons", () => {
+    install();
+    render(<OverlayCard state={stateWith({ augmentChoices: ["mayhem-102", "mayhem-101"] }, mayhem)} pack={PACK} embedded={false} loading={false} />);
+    expect(chosenNames()).toEqual(["Quantum Volley", "Steady Hands"]);
+    expect(within(comparison()).queryByRole("button")).toBeNull();
+  });
+
+  it("while editing a choice goes to the core and its failure to the card's error handler", async () => {
+    const bridge = install();
+    const onError = vi.fn();
+    render(<OverlayCard state={stateWith({ editing: true }, mayhem)} pack={PACK} embedded={false} loading={false} onError={onError} />);
+    await act(async () => fireEvent.click(within(comparison()).getByRole("button", { name: /Arcane Echo/ })));
+    expect(bridge.commands("set_augment_choices")).toEqual([{ ids: ["mayhem-104"] }]);
+    bridge.on("set_augment_choices", () => Promise.reject("Companion state is unavailable"));
+    await act(async () => fireEvent.click(within(comparison()).getByRole("button", { name: /Spare Parts/ })));
+    expect(onError).toHaveBeenCalledWith("Companion state is unavailable");
+  });
+
+  it("compares for the champion shown, which follows the selection, not the stored one", () => {
+    const selection = { championId: 222, position: "", locked: true, selected: true, sessionId: 4821 };
+    const client = { connected: true, phase: "ChampSelect", queueId: 2400, gameMode: "KIWI", mapId: 12, selection };
+    const { rerender } = render(
+      <OverlayCard state={stateWith({ client }, { championId: 51, queueId: 420, position: "BOTTOM" })} pack={PACK} embedded loading={false} />,
+    );
+    expect(within(card()).getByText("Mayhem")).toBeTruthy();
+    expect(comparison().textContent).toContain("Augment guide");
+    rerender(<OverlayCard state={stateWith({}, { ...mayhem, championId: 51 })} pack={PACK} embedded loading={false} />);
+    expect(within(card()).getByText("Mayhem guidance is not available for this champion yet.")).toBeTruthy();
   });
 });
