@@ -1,9 +1,10 @@
 // A fake of the game's live client data to run by hand, from functional tests and benchmarks:
 //
 //   fake_live_game [--port N] [--root-cert PEM --root-key PEM] [--loading-ms N] [--end-ms N]
+//                  [--certificate-names rclient,...]
 //
-// It serves HTTPS on 127.0.0.1 (certificate for "rclient", issued by the given root or by a
-// fresh one), answers 404 while the match loads, then plays a match whose figures move every
+// It serves HTTPS on 127.0.0.1 (certificate for "rclient" unless --certificate-names says
+// otherwise, issued by the given root or by a fresh one), answers 404 while the match loads, then plays a match whose figures move every
 // second, and answers 404 again after --end-ms when given. It prints "port N" once ready and
 // serves until SIGTERM or SIGINT.
 
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -26,7 +28,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: fake_live_game [--port N] [--root-cert PEM --root-key PEM] "
-                 "[--loading-ms N] [--end-ms N]\n";
+                 "[--loading-ms N] [--end-ms N] [--certificate-names LIST]\n";
     return 2;
 }
 
@@ -55,14 +57,21 @@ int main(int argc, char** argv) {
     }
     for (const auto& [flag, value] : values) {
         if (flag != "--port" && flag != "--root-cert" && flag != "--root-key" &&
-            flag != "--loading-ms" && flag != "--end-ms") {
+            flag != "--loading-ms" && flag != "--end-ms" && flag != "--certificate-names") {
             return usage();
         }
     }
     if (values.contains("--root-cert") != values.contains("--root-key")) {
         return usage();
     }
-    const std::vector<std::string> names = {"rclient"};
+    std::vector<std::string> names = {"rclient"};
+    if (values.contains("--certificate-names")) {
+        names.clear();
+        std::stringstream list(values["--certificate-names"]);
+        for (std::string name; std::getline(list, name, ',');) {
+            names.push_back(name);
+        }
+    }
     std::optional<testing::TestAuthority> fresh;
     testing::HttpsTestServerOptions options;
     if (values.contains("--root-cert")) {
