@@ -13,7 +13,10 @@ live_game=$build_dir/tests/fakes/fake_live_game
 maker_fake=$build_dir/tests/fakes/fake_maker_service
 for built in "$program" "$live_game" "$maker_fake"; do [ -x "$built" ] || fail "$built is not built"; done
 
-bus_pid= watcher_pid= maker_pid= game_pid=
+bus_pid=''
+watcher_pid=''
+maker_pid=''
+game_pid=''
 stop_game() {
   if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; wait "$game_pid" 2>/dev/null || true; fi
   game_pid=
@@ -29,11 +32,6 @@ shot() {
   import -window root "$artifacts/journey-$mode-$1.png" || echo "note: no screenshot taken of $1"
 }
 
-# The state's member through the page's own bridge, as JSON.
-state_of() {
-  in_page "$main_page" "window.__CORVANTIS__.invoke('get_state').then((s) => $1)"
-}
-
 # --- The player's things: a tray host, the maker's service, a hand-edited preferences file. ---
 { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS
@@ -45,7 +43,8 @@ wait_until 20 grep -q watching "$work/watcher.log" || fail "the tray watcher did
 "$maker_fake" --folder "$work/maker" >"$work/maker.log" 2>&1 &
 maker_pid=$!
 wait_until 20 grep -q '^port ' "$work/maker.log" || fail "the fake maker service did not start"
-export CORVANTIS_TEST_SERVICE_HOST=127.0.0.1:$(awk '/^port / { print $2 }' "$work/maker.log")
+maker_port=$(awk '/^port / { print $2 }' "$work/maker.log")
+export CORVANTIS_TEST_SERVICE_HOST=127.0.0.1:$maker_port
 export CORVANTIS_TEST_SERVICE_ROOT=$work/maker/root.pem
 
 # Written by hand, in another order, without the settings of later versions (they take their
@@ -203,6 +202,7 @@ expect_page "the overlay card shows the live figures" "$overlay_page" "
 
 # The main window moved under the overlay, recording where it is pressed.
 read -r _ _ mw mh < <(geometry "$main")
+[ "$mw" -gt $((ow + 60)) ] && [ "$mh" -gt $((oh + 40)) ] || fail "the main window ($mw x $mh) is too small to lie under the overlay"
 xdotool windowmove "$main" $((ox + ow - mw + 60)) $((oy - 40))
 wait_until 30 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X:  $((ox + ow - mw + 60))'" ||
   fail "the main window did not move under the overlay"
@@ -274,8 +274,10 @@ first_port=$(port_of "$client_folder")
 stop_fake
 set_phase Lobby
 start_fake "$script" "$client_folder" "${client_arguments[@]}"
+restarted_at=$(date +%s.%N)
 [ "$(port_of "$client_folder")" != "$first_port" ] || fail "the restarted fake kept its port"
 expect_client "the restarted client is followed within 10 s" "c.connected && c.phase === 'Lobby'" 10
+awk -v from="$restarted_at" -v to="$(date +%s.%N)" 'BEGIN { printf "note: followed %.1f s after the restart\n", to - from }'
 shot 6-client-restarted
 
 # --- Quit from the tray. ---
