@@ -270,14 +270,23 @@ expect_client "the end of the game is read" "c.connected && c.phase === 'EndOfGa
 shot 5-end
 
 # --- The client restarts on a new port and is followed within 10 s. ---
+# The time is taken where the program says so, from the snapshot it sends to the page.
+expect_page "the main page notes when the client is back" "$main_page" "
+  window.__CORVANTIS__.listen('companion-state', (payload) => {
+    const s = typeof payload === 'string' ? JSON.parse(payload) : payload;
+    if (window.__back === undefined && s.client.connected && s.client.phase === 'Lobby') window.__back = Date.now();
+  }).then(() => true)" '{"ok":true}'
 first_port=$(port_of "$client_folder")
 stop_fake
 set_phase Lobby
 start_fake "$script" "$client_folder" "${client_arguments[@]}"
-restarted_at=$(date +%s.%N)
 [ "$(port_of "$client_folder")" != "$first_port" ] || fail "the restarted fake kept its port"
-expect_client "the restarted client is followed within 10 s" "c.connected && c.phase === 'Lobby'" 10
-awk -v from="$restarted_at" -v to="$(date +%s.%N)" 'BEGIN { printf "note: followed %.1f s after the restart\n", to - from }'
+back=$(in_page "$main_page" "until(() => window.__back, 30000)" | python3 -c 'import json, sys; print(json.load(sys.stdin).get("ok", ""))')
+[ -n "$back" ] || fail "the restarted client was not followed"
+followed=$(python3 -c 'import os, sys; print(round(int(sys.argv[2]) / 1000 - os.stat(sys.argv[1]).st_mtime, 1))' "$client_folder/lockfile" "$back")
+python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) <= 10 else 1)' "$followed" ||
+  fail "the restarted client was followed only $followed s after its lockfile was written"
+echo "ok: the restarted client is followed, $followed s after its lockfile was written"
 shot 6-client-restarted
 
 # --- Quit from the tray. ---
