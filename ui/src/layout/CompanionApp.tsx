@@ -1,5 +1,6 @@
 import { useCallback, useState } from "react";
 import type { WindowKind } from "../boot/window-kind";
+import { OverlayCard } from "../card/OverlayCard";
 import { useLoadout } from "../loadout/use-loadout";
 import { OverviewPage } from "../overview/OverviewPage";
 import { SettingsPage } from "../settings/SettingsPage";
@@ -53,7 +54,15 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
               onError={reportActionError}
             />
           )}
-          {tab === "overlay" && <SettingsPage state={state} inside={inside} run={run} onChange={(c) => void change(c)} />}
+          {tab === "overlay" && (
+            <SettingsPage
+              state={state}
+              inside={inside}
+              run={run}
+              onChange={(c) => void change(c)}
+              card={<OverlayCard state={state} pack={pack} embedded loading={reference.loading} />}
+            />
+          )}
         </main>
       </div>
     </>

@@ -91,6 +91,17 @@ describe("overview inside the shell", () => {
     expect((await screen.findByRole("alert")).textContent).toBe(SAVE_ERROR);
   });
 
+  it("shows the embedded card with the core's pack in the settings' layout preview", async () => {
+    shellWithPack(() => null);
+    const { container } = render(<CompanionApp windowKind="main" />);
+    await screen.findByText("Kraken Slayer");
+    fireEvent.click(within(screen.getByRole("navigation", { name: "Companion" })).getByRole("button", { name: "Settings" }));
+    const card = container.querySelector(".layout-preview .overlay-stage .overlay-card");
+    expect(card).not.toBeNull();
+    expect(card!.querySelector(".overlay-lock")).toBeNull();
+    expect(card!.querySelector(".overlay-footer")!.textContent).toContain("Reference · 14.23");
+  });
+
   it("leads to the settings from the hero's button", async () => {
     render(<CompanionApp windowKind="main" />);
     fireEvent.click(screen.getAllByRole("button", { name: "Customize overlay" })[0]!);
