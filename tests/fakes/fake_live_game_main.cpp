@@ -4,9 +4,9 @@
 //                  [--certificate-names rclient,...]
 //
 // It serves HTTPS on 127.0.0.1 (certificate for "rclient" unless --certificate-names says
-// otherwise, issued by the given root or by a fresh one), answers 404 while the match loads, then plays a match whose figures move every
-// second, and answers 404 again after --end-ms when given. It prints "port N" once ready and
-// serves until SIGTERM or SIGINT.
+// otherwise, issued by the given root or by a fresh one), answers 404 while the match loads, then
+// plays a match whose figures move every second, and answers 404 again after --end-ms when given.
+// It prints "port N" once ready and serves until SIGTERM or SIGINT.
 
 #include <chrono>
 #include <iostream>
