@@ -2,9 +2,10 @@
 # (native, or as under Wine with a third argument "wine"), the fake game and the fake maker
 # service, all over HTTPS, with a preferences file the player edited by hand and a tray host:
 # start -> lobby -> champion select (the rune page and spells imported) -> match (the overlay
-# shown with live stats, click-through outside its card, the card takes the click) -> end (the
-# overlay hidden) -> the client restarted on a new port (followed within 10 s) -> quit from the
-# tray (the preferences saved, exit 0). A screenshot of each stage goes to artifacts/.
+# shown with live stats; clicks pass through it, on its card too, which knows the pointer is
+# over it, except on the card's lock button) -> end (the overlay hidden) -> the client restarted
+# on a new port (followed within 10 s) -> quit from the tray (the preferences saved, exit 0).
+# A screenshot of each stage goes to artifacts/.
 source "$(dirname "$0")/league_fakes.sh"
 
 mode=${3:-native}
