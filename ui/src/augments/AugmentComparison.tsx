@@ -1,6 +1,7 @@
 import { Check, Search, Sparkles, X } from "lucide-react";
 import { useState } from "react";
 import { setAugmentChoices } from "../commands/set-augment-choices";
+import { RemoteImage } from "../images/RemoteImage";
 import type { ReferencePack } from "../reference/pack-schema";
 import type { CompanionState } from "../state/snapshot-schema";
 import {
@@ -81,7 +82,7 @@ export function AugmentComparison({ pack, championId, state, compact = false, in
             const top = entry.tier === topTier;
             return (
               <li key={entry.id} className={`augment-choice${top ? " recommended" : ""}`}>
-                {entry.icon && <img src={entry.icon} alt="" width={28} height={28} />}
+                {entry.icon && <RemoteImage src={entry.icon} alt="" width={28} height={28} />}
                 <div className="augment-choice-text">
                   <p className="augment-name">{entry.name}</p>
                   <p className="augment-meta">{top && chosen.length > 1 ? "Top reference tier" : capitalised(entry.rarity)}</p>
@@ -113,7 +114,7 @@ export function AugmentComparison({ pack, championId, state, compact = false, in
                 disabled={!isChosen && full}
                 onClick={() => toggle(entry.id)}
               >
-                {entry.icon && <img src={entry.icon} alt="" width={28} height={28} />}
+                {entry.icon && <RemoteImage src={entry.icon} alt="" width={28} height={28} />}
                 <span className="augment-name">{entry.name}</span>
                 <span className="augment-meta">{capitalised(entry.rarity)}</span>
                 <span className="augment-tier">{entry.tier}</span>

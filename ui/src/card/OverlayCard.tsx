@@ -1,6 +1,7 @@
 import { Lock, LockOpen } from "lucide-react";
 import type { ReactNode } from "react";
 import { toggleEdit } from "../commands/toggle-edit";
+import { RemoteImage } from "../images/RemoteImage";
 import { ReferenceSkeleton } from "../overview/ReferenceBody";
 import type { ReferencePack } from "../reference/pack-schema";
 import { resolveReference } from "../reference/resolve-reference";
@@ -75,7 +76,7 @@ export function OverlayCard({ state, pack, embedded, loading, onError = ignore }
         <div className="overlay-build">
           <div className="overlay-build-heading">
             <span className="overlay-champion">
-              {shown.champion?.icon && <img src={shown.champion.icon} alt="" width={22} height={22} />}
+              {shown.champion?.icon && <RemoteImage src={shown.champion.icon} alt="" width={22} height={22} />}
               <span>{buildHeading(shown)}</span>
             </span>
             {badge && <span className="overlay-badge">{badge}</span>}

@@ -1,12 +1,13 @@
 import { BuildContinuation } from "../card/BuildContinuation";
 import { BuildItemRow } from "../card/BuildItemRow";
 import { formatCount } from "../card/format";
+import { RemoteImage } from "../images/RemoteImage";
 import type { ReferenceBuild } from "../reference/pack-schema";
 import { LaterItemAlternatives } from "./LaterItemAlternatives";
 
 // The shown build in full: core, continuation, alternatives and starting items.
 export function BuildReference({ build }: { build: ReferenceBuild }) {
-  const opening = build.opening.filter((item) => item.icon);
+  const opening = build.opening.flatMap(({ name, icon }) => (icon ? [{ name, icon }] : []));
   return (
     <div className="build-reference">
       <div className="build-label-row">
@@ -25,7 +26,15 @@ export function BuildReference({ build }: { build: ReferenceBuild }) {
           <span className="build-label">Start with</span>
           <span className="build-opening-items">
             {opening.map((item, i) => (
-              <img key={i} src={item.icon ?? undefined} alt={item.name} data-tooltip={item.name} width={28} height={28} />
+              <RemoteImage
+                key={i}
+                src={item.icon}
+                alt={item.name}
+                data-tooltip={item.name}
+                width={28}
+                height={28}
+                fallback={<span className="build-opening-name">{item.name}</span>}
+              />
             ))}
           </span>
         </div>

@@ -1,5 +1,6 @@
 import { Check, Search } from "lucide-react";
 import { useEffect, useRef, type FocusEvent, type MouseEvent } from "react";
+import { RemoteImage } from "../images/RemoteImage";
 import type { ReferenceChampion } from "../reference/pack-schema";
 
 export interface PickerState {
@@ -54,7 +55,7 @@ export function ChampionPicker({ champions, shown, picker, onChoose }: Props) {
         onMouseDown={keepFocus}
         onClick={() => setOpen(!open)}
       >
-        {shown?.icon && <img className="champion-trigger-icon" src={shown.icon} alt="" width={44} height={44} />}
+        {shown?.icon && <RemoteImage className="champion-trigger-icon" src={shown.icon} alt="" width={44} height={44} />}
         <span className="champion-trigger-text">
           <span className="champion-trigger-name">{shown?.name ?? "Choose a champion"}</span>
           <span className="champion-trigger-hint">Choose champion</span>
@@ -85,7 +86,7 @@ export function ChampionPicker({ champions, shown, picker, onChoose }: Props) {
                   onMouseDown={keepFocus}
                   onClick={() => choose(champion.id)}
                 >
-                  {champion.icon && <img src={champion.icon} alt="" width={28} height={28} />}
+                  {champion.icon && <RemoteImage src={champion.icon} alt="" width={28} height={28} />}
                   <span>{champion.name}</span>
                   {isShown && <Check size={14} aria-hidden />}
                 </button>

@@ -1,5 +1,5 @@
 import { ArrowRight, SlidersHorizontal } from "lucide-react";
-import { useState } from "react";
+import { RemoteImage } from "../images/RemoteImage";
 import type { LiveStats } from "../state/snapshot-schema";
 import { heroArtAddress, heroCopy } from "./overview-logic";
 
@@ -10,19 +10,12 @@ interface Props {
   onCustomize: () => void;
 }
 
-// Keyed by its address, so a new asset version starts again with an image that may load.
-function HeroArt({ src }: { src: string }) {
-  const [failed, setFailed] = useState(false);
-  if (failed) return null;
-  return <img className="hero-art" src={src} alt="" onError={() => setFailed(true)} />;
-}
-
 export function Hero({ assetVersion, preview, stats, onCustomize }: Props) {
   const art = heroArtAddress(assetVersion);
   const copy = heroCopy(preview, stats);
   return (
     <section className="hero">
-      {art && <HeroArt key={art} src={art} />}
+      {art && <RemoteImage className="hero-art" src={art} alt="" />}
       <div className="hero-shade" aria-hidden />
       <div className="hero-content">
         <p className="eyebrow">{copy.eyebrow}</p>

@@ -1,4 +1,5 @@
 import { formatCount } from "../card/format";
+import { RemoteImage } from "../images/RemoteImage";
 import type { ReferenceBuild } from "../reference/pack-schema";
 
 // Closed at first; the open state lives in the element itself.
@@ -13,22 +14,26 @@ export function LaterItemAlternatives({ build }: { build: ReferenceBuild }) {
         <div key={slot.slot} className="later-slot">
           <span className="later-slot-label">{`Item ${slot.slot}`}</span>
           <span className="later-slot-options">
-            {slot.options.map(({ item, games }) =>
-              item.icon ? (
-                <img
+            {slot.options.map(({ item, games }) => {
+              const name = (
+                <span key={item.id} className="later-option-name">
+                  {item.name}
+                </span>
+              );
+              return item.icon ? (
+                <RemoteImage
                   key={item.id}
                   src={item.icon}
                   alt={item.name}
                   width={30}
                   height={30}
                   data-tooltip={`${item.name} · ${formatCount(games)} games`}
+                  fallback={name}
                 />
               ) : (
-                <span key={item.id} className="later-option-name">
-                  {item.name}
-                </span>
-              ),
-            )}
+                name
+              );
+            })}
           </span>
         </div>
       ))}

@@ -112,6 +112,27 @@ describe("overview page", () => {
     expect([...container.querySelectorAll(".build-opening img")].map((i) => i.getAttribute("alt"))).toEqual(["Doran's Blade"]);
   });
 
+  it("offline leaves out the pictures that fail, keeping every name, and tries a new address again", () => {
+    const pack = packOf(222);
+    const { container, rerender } = setup({ pack });
+    fireEvent.click(screen.getByRole("button", { name: /Jinx/ }));
+    const pictures = [...container.querySelectorAll("img")].filter((i) => i.getAttribute("src")!.startsWith("https://"));
+    expect(pictures.length).toBeGreaterThan(20);
+    pictures.forEach((picture) => fireEvent.error(picture));
+    expect(container.querySelectorAll("img[src^='https://']")).toHaveLength(0);
+    expect(texts(container, ".build-reference > .build-items .build-item-name")).toEqual(["Kraken Slayer", "Infinity Edge", "Berserker's Greaves"]);
+    expect(texts(container, ".champion-option")).toEqual(["Jinx", "Caitlyn", "Ahri", "Lee Sin", "Aatrox", "Thresh"]);
+    // Where a picture is all there is, its name or initial takes its place.
+    expect(texts(container.querySelector(".later-slot")!, ".later-option-name")).toEqual(["Rapid Firecannon", "Lord Dominik's Regards", "Phantom Dancer"]);
+    expect(texts(container, ".overlay-card .item-tile-letter")).toEqual(["K", "I", "B", "R"]);
+    expect(texts(container, ".build-opening-name")).toEqual(["Doran's Blade", "Health Potion"]);
+
+    const newer = (icon: string | null) => icon && icon.replace("14.23.1", "14.24.1");
+    const champions = pack.champions.map((c) => ({ ...c, icon: newer(c.icon) }));
+    rerender({ ...pack, champions });
+    expect(container.querySelectorAll(".champion-option img")).toHaveLength(6);
+  });
+
   it("shows no role control for a champion with builds for one role only", () => {
     setup({ pack: packOf(51), state: { preferences: { ...initialState().preferences, championId: 51 } } });
     expect(screen.queryByRole("group", { name: "Build reference role" })).toBeNull();
