@@ -1,6 +1,8 @@
 // The reference commands against their raw work: cached_reference of a 2 MiB record against
 // reading the file's bytes, and refresh_reference answered by 304 from a local fake service
 // against the same conditional request made with the bare HTTP client.
+// On a loaded machine pass --benchmark_enable_random_interleaving=true, so the repetitions of
+// the measured and the raw benchmark alternate and share the same load.
 
 #include <benchmark/benchmark.h>
 
