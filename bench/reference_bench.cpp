@@ -1,6 +1,8 @@
 // The reference commands against their raw work: cached_reference of a 2 MiB record against
 // reading the file's bytes, and refresh_reference answered by 304 from a local fake service
 // against the same conditional request made with the bare HTTP client.
+// On a loaded machine pass --benchmark_enable_random_interleaving=true, so the repetitions of
+// the measured and the raw benchmark alternate and share the same load.
 
 #include <benchmark/benchmark.h>
 
@@ -27,20 +29,36 @@ constexpr std::uint32_t big_champion = 222;
 constexpr std::uint32_t small_champion = 51;
 const std::string tag = "\"v1-51\"";
 
-// The sample pack with its builds repeated until the stored record is just under 2 MiB.
+// The sample pack with its builds repeated until the stored record is just under 2 MiB: the
+// most repetitions whose record fits, found by doubling and then halving the step, so the pack
+// is written a few dozen times rather than once per build added.
 json two_mebibyte_pack() {
-    json pack = json::parse(testing::reference_fixture("222.json"));
-    const json builds = pack["builds"];
-    for (std::size_t k = 0;; ++k) {
-        json grown = pack;
-        grown["builds"].push_back(builds[k % builds.size()]);
-        std::string text;
-        core::write_cached(core::Cached{grown, tag}, text);
-        if (text.size() > core::reference_size_limit) {
-            return pack;
+    const json sample = json::parse(testing::reference_fixture("222.json"));
+    const json& builds = sample["builds"];
+    auto with_builds = [&](std::size_t count) {
+        json pack = sample;
+        for (std::size_t k = builds.size(); k < count; ++k) {
+            pack["builds"].push_back(builds[k % builds.size()]);
         }
-        pack = std::move(grown);
+        return pack;
+    };
+    auto fits = [&](std::size_t count) {
+        std::string text;
+        core::write_cached(core::Cached{with_builds(count), tag}, text);
+        return text.size() <= core::reference_size_limit;
+    };
+    std::size_t fitting = builds.size();
+    std::size_t step = 1;
+    while (fits(fitting + step)) {
+        fitting += step;
+        step *= 2;
     }
+    for (step /= 2; step > 0; step /= 2) {
+        if (fits(fitting + step)) {
+            fitting += step;
+        }
+    }
+    return with_builds(fitting);
 }
 
 struct World {

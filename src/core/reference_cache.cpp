@@ -1,5 +1,6 @@
 #include "core/reference_cache.hpp"
 
+#include <chrono>
 #include <utility>
 
 #include "core/reference_pack.hpp"
@@ -20,20 +21,38 @@ Result<std::filesystem::path> reference_cache_path(const shell::Shell& shell,
 }
 
 std::optional<Cached> read_cached_reference(const shell::Shell& shell, std::uint32_t champion_id) {
+    auto local = read_local_copy(shell, champion_id, std::nullopt);
+    if (!local) {
+        return std::nullopt;
+    }
+    return std::move(local->cached);
+}
+
+std::optional<LocalCopy> read_local_copy(const shell::Shell& shell, std::uint32_t champion_id,
+                                         std::optional<LocalCopy> known) {
     auto path = reference_cache_path(shell, champion_id);
     if (!path) {
         return std::nullopt;
     }
-    auto bytes = support::read_file_limited(*path, reference_size_limit);
-    if (!bytes) {
+    if (known && known->stamp && support::file_stamp(*path) == *known->stamp) {
+        return known;
+    }
+    auto read = support::read_file_limited_stamped(*path, reference_size_limit);
+    if (!read) {
         return std::nullopt;
     }
     // Read straight from the text, so a member given twice refuses the record.
-    auto cached = support::parse_record<Cached>(*bytes, reference_size_limit);
+    auto cached = support::parse_record<Cached>(read->bytes, reference_size_limit);
     if (!cached) {
         return std::nullopt;
     }
-    return std::move(*cached);
+    constexpr std::int64_t settled_ns = 1'000'000'000;
+    const auto read_at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    const bool settled = read_at - read->stamp.modified_ns >= settled_ns;
+    return LocalCopy{std::move(*cached),
+                     settled ? std::optional<support::FileStamp>(read->stamp) : std::nullopt};
 }
 
 bool write_cached(const Cached& cached, std::string& out) {

@@ -47,6 +47,19 @@ Result<std::filesystem::path> reference_cache_path(const shell::Shell& shell,
 // The stored record, or none for any failure (missing, unreadable, over the limit, invalid).
 std::optional<Cached> read_cached_reference(const shell::Shell& shell, std::uint32_t champion_id);
 
+// A stored record with the stamp of the file it was read from. No stamp when the file was
+// modified less than a second before the read: a writer rewriting it in place within the file
+// system's clock tick could leave the stamp unchanged.
+struct LocalCopy {
+    Cached cached;
+    std::optional<support::FileStamp> stamp;
+};
+
+// read_cached_reference, except that `known` is answered without reading when its stamp is the
+// file's current one.
+std::optional<LocalCopy> read_local_copy(const shell::Shell& shell, std::uint32_t champion_id,
+                                         std::optional<LocalCopy> known);
+
 // Appends the JSON form; false only when the writer fails (a text that is not UTF-8).
 bool write_cached(const Cached& cached, std::string& out);
 

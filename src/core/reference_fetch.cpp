@@ -33,12 +33,14 @@ asio::awaitable<Result<std::optional<Cached>>> refresh_reference(const shell::Sh
     if (auto remembered = fresh_answer(store.recent, champion_id, now())) {
         co_return std::move(*remembered);
     }
+    auto confirmed = take_confirmed_copy(store.recent, champion_id);
     // Stamped before the disk and the network are used; it stands if anything below fails.
     begin_attempt(store.recent, champion_id, now());
 
-    auto local = use_cache ? read_cached_reference(shell, champion_id) : std::nullopt;
+    auto local =
+        use_cache ? read_local_copy(shell, champion_id, std::move(confirmed)) : std::nullopt;
     auto request = store.client.new_request("GET", reference_url(store.host, champion_id));
-    if (auto tag = conditional_tag(local)) {
+    if (auto tag = local ? conditional_tag(local->cached) : std::nullopt) {
         request.set_header("If-None-Match", std::move(*tag));
     }
     auto response = co_await store.client.dispatch_request(std::move(request));
@@ -50,9 +52,12 @@ asio::awaitable<Result<std::optional<Cached>>> refresh_reference(const shell::Sh
         // request instead of abandoning the transfer.
         auto end = co_await support::read_body(*response, reference_size_limit);
         (void)end;
-        remember(store.recent, champion_id, now(),
-                 local ? std::optional<Cached>(clone_cached(*local)) : std::nullopt);
-        co_return std::move(local);
+        if (!local) {
+            remember(store.recent, champion_id, now(), std::nullopt);
+            co_return std::nullopt;
+        }
+        remember(store.recent, champion_id, now(), clone_cached(local->cached), local->stamp);
+        co_return std::move(local->cached);
     }
     if (!head_is_acceptable(response->status(), response->header("content-type"),
                             response->content_length())) {

@@ -25,11 +25,15 @@ std::optional<std::string> header_value_text(std::optional<std::string_view> val
     return std::string(*value);
 }
 
-std::optional<std::string> conditional_tag(const std::optional<Cached>& local) {
-    if (!local || !local->etag) {
+std::optional<std::string> conditional_tag(const Cached& local) {
+    if (!local.etag) {
         return std::nullopt;
     }
-    return kept_entity_tag(*local->etag);
+    return kept_entity_tag(*local.etag);
+}
+
+std::optional<std::string> conditional_tag(const std::optional<Cached>& local) {
+    return local ? conditional_tag(*local) : std::nullopt;
 }
 
 bool head_is_acceptable(int status, std::optional<std::string_view> content_type,

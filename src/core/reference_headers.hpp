@@ -17,6 +17,7 @@ std::optional<std::string> header_value_text(std::optional<std::string_view> val
 // The If-None-Match value for a local copy: its tag when shorter than 128 bytes and every
 // byte is 0x20-0x7E or tab. A stored tag is whatever a page or a hand-edited file put there,
 // and any other byte would make every later request for the champion unbuildable.
+std::optional<std::string> conditional_tag(const Cached& local);
 std::optional<std::string> conditional_tag(const std::optional<Cached>& local);
 
 // A head whose body is worth reading: status 2xx, a Content-Type of visible text beginning

@@ -25,8 +25,20 @@ void begin_attempt(RecentMap& recent, std::uint32_t champion_id, support::Monoto
 }
 
 void remember(RecentMap& recent, std::uint32_t champion_id, support::MonotonicInstant now,
-              std::optional<Cached> value) {
-    recent.insert_or_assign(champion_id, RecentReference{now, std::move(value)});
+              std::optional<Cached> value, std::optional<support::FileStamp> source) {
+    recent.insert_or_assign(champion_id, RecentReference{now, std::move(value), source});
+}
+
+std::optional<LocalCopy> take_confirmed_copy(RecentMap& recent, std::uint32_t champion_id) {
+    auto found = recent.find(champion_id);
+    if (found == recent.end() || !found->second.value || !found->second.source) {
+        return std::nullopt;
+    }
+    auto& entry = found->second;
+    LocalCopy copy{std::move(*entry.value), entry.source};
+    entry.value.reset();
+    entry.source.reset();
+    return copy;
 }
 
 }  // namespace corvantis::core

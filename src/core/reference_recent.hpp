@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/reference_cache.hpp"
 #include "core/shared_states.hpp"
 #include "support/clock.hpp"
 
@@ -30,8 +31,12 @@ std::optional<std::optional<Cached>> fresh_answer(const RecentMap& recent,
 // champion, which stands when the attempt fails.
 void begin_attempt(RecentMap& recent, std::uint32_t champion_id, support::MonotonicInstant now);
 
-// Replaces the champion's entry with the attempt's outcome.
+// Replaces the champion's entry with the attempt's outcome; `source` as in RecentReference.
 void remember(RecentMap& recent, std::uint32_t champion_id, support::MonotonicInstant now,
-              std::optional<Cached> value);
+              std::optional<Cached> value, std::optional<support::FileStamp> source = std::nullopt);
+
+// The local copy a 304 confirmed, with its file's stamp, moved out of the champion's entry (the
+// attempt about to begin replaces that entry anyway); none when the entry holds no such copy.
+std::optional<LocalCopy> take_confirmed_copy(RecentMap& recent, std::uint32_t champion_id);
 
 }  // namespace corvantis::core

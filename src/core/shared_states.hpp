@@ -15,6 +15,7 @@
 #include "shell/shell.hpp"
 #include "support/async_mutex.hpp"
 #include "support/clock.hpp"
+#include "support/files.hpp"
 #include "support/http_client.hpp"
 
 namespace corvantis::core {
@@ -41,6 +42,9 @@ struct Cached {
 struct RecentReference {
     support::MonotonicInstant time;  // when the entry was made
     std::optional<Cached> value;     // none: a failed attempt, or a 304 without a local copy
+    // The cache file's stamp when `value` is its content that a 304 confirmed: the next attempt
+    // need not read the file again while the stamp stands.
+    std::optional<support::FileStamp> source{};
 };
 
 // Where reference requests go: the maker's service host (which also ends "Could not reach "),

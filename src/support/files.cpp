@@ -45,17 +45,13 @@ FileResult<UniqueFd> open_fd(const std::filesystem::path& path, int flags, mode_
 }
 
 // Reads until the end or until `most` bytes are in; more than that is never requested.
-FileResult<std::string> read_up_to(const std::filesystem::path& path, std::size_t most) {
-    auto fd = open_fd(path, O_RDONLY);
-    if (!fd) {
-        return std::unexpected(fd.error());
-    }
+FileResult<std::string> read_up_to(int fd, const std::filesystem::path& path, std::size_t most) {
     std::string bytes;
     while (bytes.size() < most) {
         const std::size_t want = std::min(read_chunk, most - bytes.size());
         const std::size_t have = bytes.size();
         bytes.resize(have + want);
-        const ssize_t got = ::read(fd->get(), bytes.data() + have, want);
+        const ssize_t got = ::read(fd, bytes.data() + have, want);
         if (got < 0) {
             bytes.resize(have);
             if (errno == EINTR) {
@@ -69,6 +65,29 @@ FileResult<std::string> read_up_to(const std::filesystem::path& path, std::size_
         }
     }
     return bytes;
+}
+
+FileResult<std::string> read_up_to(const std::filesystem::path& path, std::size_t most) {
+    auto fd = open_fd(path, O_RDONLY);
+    if (!fd) {
+        return std::unexpected(fd.error());
+    }
+    return read_up_to(fd->get(), path, most);
+}
+
+std::size_t most_for(std::size_t limit) {
+    return limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+}
+
+std::int64_t nanoseconds_of(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp stamp_of(const struct stat& status) {
+    return FileStamp{static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_size), nanoseconds_of(status.st_mtim),
+                     nanoseconds_of(status.st_ctim)};
 }
 
 FileStatus write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
@@ -143,12 +162,39 @@ int UniqueFd::close() {
 }
 
 FileResult<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
-    const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
-    auto bytes = read_up_to(path, most);
+    auto bytes = read_up_to(path, most_for(limit));
     if (bytes && bytes->size() > limit) {
         return error(FileErrorKind::too_large, "read", path, 0);
     }
     return bytes;
+}
+
+FileResult<FileStamp> file_stamp(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return system_error("stat", path, errno);
+    }
+    return stamp_of(status);
+}
+
+FileResult<StampedBytes> read_file_limited_stamped(const std::filesystem::path& path,
+                                                   std::size_t limit) {
+    auto fd = open_fd(path, O_RDONLY);
+    if (!fd) {
+        return std::unexpected(fd.error());
+    }
+    struct stat status {};
+    if (::fstat(fd->get(), &status) != 0) {
+        return system_error("fstat", path, errno);
+    }
+    auto bytes = read_up_to(fd->get(), path, most_for(limit));
+    if (!bytes) {
+        return std::unexpected(std::move(bytes.error()));
+    }
+    if (bytes->size() > limit) {
+        return error(FileErrorKind::too_large, "read", path, 0);
+    }
+    return StampedBytes{std::move(*bytes), stamp_of(status)};
 }
 
 FileResult<std::string> read_file_whole(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 // JSON readers take them as they are.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <ostream>
@@ -58,6 +59,29 @@ private:
 // Reads the file to its end, but never more than limit + 1 bytes: a file longer than `limit`
 // gives too_large, a file of exactly `limit` bytes is read whole.
 FileResult<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit);
+
+// What tells one content of a file from another without reading it: a file replaced by a
+// rename has another inode, and every write moves the change time on (also when the writer
+// puts the modification time back).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;  // since the epoch, as the file system keeps it
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileResult<FileStamp> file_stamp(const std::filesystem::path& path);
+
+struct StampedBytes {
+    std::string bytes;
+    FileStamp stamp;  // of the file as it was opened for this read
+};
+
+// read_file_limited, with the stamp of the very file that was read.
+FileResult<StampedBytes> read_file_limited_stamped(const std::filesystem::path& path,
+                                                   std::size_t limit);
 
 // Reads the whole file, whatever its size.
 FileResult<std::string> read_file_whole(const std::filesystem::path& path);

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "core/commands.hpp"
 #include "support/fake_maker_service.hpp"
@@ -232,6 +234,72 @@ TEST_F(ReferenceCacheTest, FolderThatCannotBeMadeAndMalformedArguments) {
         EXPECT_EQ(answer.kind, Kind::refusal) << c.name;
         EXPECT_NE(answer.text.find(c.mentions), std::string::npos) << c.name << ": " << answer;
     }
+}
+
+// The revalidation skips reading a copy it already holds while the file stays as it was read:
+// every way the file can change must bring the new content (or none) back.
+TEST_F(ReferenceCacheTest, LocalCopyIsReusedOnlyWhileItsFileIsUnchanged) {
+    using namespace std::chrono_literals;
+    const auto old_time = fs::file_time_type::clock::now() - 1h;
+    const std::string stored = R"({"data":{"championId":222,"patch":"aa"},"etag":"\"t\""})";
+    const std::string same_size = R"({"data":{"championId":222,"patch":"bb"},"etag":"\"t\""})";
+    // Stands for a copy read earlier: answered only while the stamp still matches the file.
+    auto held = [](const LocalCopy& read) {
+        return LocalCopy{Cached{json{{"held", true}}, std::nullopt}, read.stamp};
+    };
+    auto aged = [&](const std::string& bytes) {
+        put("222.json", bytes);
+        fs::last_write_time(file("222.json"), old_time);
+        // The change time has a coarse clock: let it tick before the next change.
+        std::this_thread::sleep_for(20ms);
+    };
+
+    aged(stored);
+    auto first = read_local_copy(shell_, 222, std::nullopt);
+    ASSERT_TRUE(first && first->stamp);
+    EXPECT_EQ(first->cached.data["patch"], "aa");
+    auto again = read_local_copy(shell_, 222, held(*first));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->cached.data, json({{"held", true}})) << "an unchanged file is not read again";
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::optional<std::string> patch;  // none: no copy
+    } cases[] = {
+        {"replaced through the temporary file, time put back",
+         [&] {
+             ASSERT_TRUE(cache_reference(
+                 shell_, 222, Cached{json{{"championId", 222}, {"patch", "cc"}}, "\"t\""}));
+             fs::last_write_time(file("222.json"), old_time);
+         },
+         "cc"},
+        {"rewritten in place at the same size, time put back", [&] { aged(same_size); }, "bb"},
+        {"made invalid in place", [&] { aged(R"({"data":{"championId":222},"etag":7})"); },
+         std::nullopt},
+        {"removed", [&] { fs::remove(file("222.json")); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        aged(stored);
+        auto read = read_local_copy(shell_, 222, std::nullopt);
+        ASSERT_TRUE(read && read->stamp) << c.name;
+        c.change();
+        auto after = read_local_copy(shell_, 222, held(*read));
+        ASSERT_EQ(after.has_value(), c.patch.has_value()) << c.name;
+        if (c.patch) {
+            EXPECT_EQ(after->cached.data["patch"], *c.patch) << c.name;
+        }
+    }
+}
+
+TEST_F(ReferenceCacheTest, FileModifiedWithinTheLastSecondGivesNoStamp) {
+    put("222.json", R"({"data":{"championId":222},"etag":null})");
+    auto read = read_local_copy(shell_, 222, std::nullopt);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->stamp) << "a writer may still be rewriting it within one clock tick";
+    auto again = read_local_copy(shell_, 222, LocalCopy{Cached{json("held"), std::nullopt}, {}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->cached.data, json({{"championId", 222}}));
 }
 
 TEST(ReferenceCachePaths, TemporaryExtension) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 
@@ -183,6 +184,40 @@ TEST_F(ReferenceFetchTest, NotModifiedAnswersTheLocalCopyAsStored) {
     ASSERT_TRUE(still_none);
     EXPECT_FALSE(*still_none);
     EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(ReferenceFetchTest, CopyConfirmedByANotModifiedIsReadAgainOnceItsFileChanges) {
+    const auto old_time = std::filesystem::file_time_type::clock::now() - 1h;
+    const auto file = *reference_cache_path(shell_, 222);
+    auto put_aged = [&](const char* patch) {
+        put_local(222, {{"schemaVersion", 1}, {"championId", 222}, {"patch", patch}}, "\"v1-222\"");
+        std::filesystem::last_write_time(file, old_time);
+    };
+    put_aged("first");
+    auto first = refresh(222, true);
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ((*first)->data["patch"], "first");
+
+    // The page stores a newer copy under the same tag; the next revalidation answers it.
+    put_aged("second");
+    clock_.advance(30s);
+    auto second = refresh(222, true);
+    ASSERT_TRUE(second && *second);
+    EXPECT_EQ((*second)->data["patch"], "second");
+    EXPECT_EQ(service_.requests().back().header("If-None-Match"), "\"v1-222\"");
+
+    // Unchanged, it is answered as it stands; removed, no tag goes out and the pack comes whole.
+    clock_.advance(30s);
+    auto third = refresh(222, true);
+    ASSERT_TRUE(third && *third);
+    EXPECT_EQ((*third)->data["patch"], "second");
+    std::filesystem::remove(file);
+    clock_.advance(30s);
+    auto fourth = refresh(222, true);
+    ASSERT_TRUE(fourth && *fourth);
+    EXPECT_FALSE(service_.requests().back().header("If-None-Match"));
+    EXPECT_EQ((*fourth)->data, json::parse(testing::reference_fixture("222.json")));
+    EXPECT_EQ(requests(), 4u);
 }
 
 TEST_F(ReferenceFetchTest, HeadsThatAreRefused) {
