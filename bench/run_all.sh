@@ -197,7 +197,7 @@ live_match() {
     "$(percent $((idle_after - idle_before)) "$seconds")" "% of a core" below 1
   figure "overlay transparent over a coloured window (acceleration $policy)" \
     "$(transparent_share "$artifacts/bench/overlay-acceleration-$policy.png")" \
-    "the overlay's area" 100 "% showing the window below" transparent 0
+    "its whole area" 100 "% shows the window below" transparent 0
   kill "$fake_pid" "$backdrop_pid" "$app_pid" 2>/dev/null || true
   wait "$fake_pid" "$backdrop_pid" "$app_pid" 2>/dev/null || true
   app_pid=
@@ -207,7 +207,7 @@ live_match() {
 transparent_share() {
   read -r ox oy ow oh < <(geometry "$overlay")
   convert "$1" -crop "${ow}x${oh}+${ox}+${oy}" +repage -fuzz 4% -fill black +opaque "$backdrop_colour" \
-    -fill white -opaque "$backdrop_colour" -colorspace gray -format "%[fx:100*mean]" info:
+    -fill white -opaque "$backdrop_colour" -colorspace gray -format "%[fx:round(100*mean)]" info:
 }
 
 if [ -x "$live/src/app/Corvantis" ] && [ -f "${root_pem%.pem}.key" ]; then
@@ -239,7 +239,7 @@ def medians(name):
     found = {}
     for run in json.load(open(path))["benchmarks"]:
         if run.get("aggregate_name") == "median" and not run.get("error_occurred"):
-            found[run["run_name"]] = run
+            found[run["run_name"].split("/")[0]] = run  # less "/repeats:5", "/real_time"
     return found
 
 def core_ratio(label, runs, measured, baseline, clock, goal):
