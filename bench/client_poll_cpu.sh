@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # CPU use of the client polling task over 60 s in champion select (after a 5 s warm-up), against
 # the fake League client running as a process of its own, next to the same process idle for as long.
-# Usage: bash bench/client_poll_cpu.sh <build dir>   (CORVANTIS_BENCH_SECONDS changes the 60 s)
+# Usage: bash bench/client_poll_cpu.sh <build dir> [JSON file to keep the figures in]
+# (CORVANTIS_BENCH_SECONDS changes the 60 s)
 set -euo pipefail
-build=${1:?usage: client_poll_cpu.sh <build dir>}
+build=${1:?usage: client_poll_cpu.sh <build dir> [JSON file]}
+kept=${2:-}
 work=$(mktemp -d)
 cleanup() {
   [ -n "${fake_pid:-}" ] && kill "$fake_pid" 2>/dev/null && wait "$fake_pid" 2>/dev/null
@@ -37,3 +39,4 @@ def figure(arg):
     return "failed" if run is None or "cpu_percent_of_core" not in run else f'{run["cpu_percent_of_core"]:.3f} %'
 print(f"CPU of one core: polling {figure(1)}, idle {figure(0)} (goal: polling below 0.2 %)")
 PY
+[ -z "$kept" ] || cp "$work/bench.json" "$kept"

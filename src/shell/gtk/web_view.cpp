@@ -241,13 +241,25 @@ GtkWidget* create_web_view(NativeWindow& native, const config::AppContext& conte
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
 
-    // Later views share the first one's web process: one process less per window.
-    GtkWidget* widget =
-        related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view,
-                                          "user-content-manager", content.get(), nullptr))
-                : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                          webkit_web_context_get_default(), "user-content-manager",
-                                          content.get(), nullptr));
+    // Later views share the first one's web process: one process less per window. The settings
+    // are given at construction: changing the acceleration policy of a made view keeps its page
+    // from ever loading.
+    GtkWidget* widget = nullptr;
+    if (related) {
+        widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view,
+                                         "settings", webkit_web_view_get_settings(related->view),
+                                         "user-content-manager", content.get(), nullptr));
+    } else {
+        // Without a GPU, as on most machines this runs on, GL compositing runs on a software GL
+        // driver that doubles the web process; painting on the CPU keeps the overlay
+        // transparent at no more CPU (see the benchmarks in the README).
+        unique_gobject<WebKitSettings> settings(webkit_settings_new());
+        webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        widget = GTK_WIDGET(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(), "settings",
+            settings.get(), "user-content-manager", content.get(), nullptr));
+    }
     native.view = WEBKIT_WEB_VIEW(widget);
 
     GdkRGBA background{0, 0, 0, 0};
