@@ -17,12 +17,14 @@ interface Props {
   pack: ReferencePack;
   embedded: boolean;
   loading: boolean;
+  // The reference hook's error flag: the wanted champion's last load failed and none runs.
+  failed?: boolean;
   onError?: (reason: unknown) => void;
 }
 
 const ignore = () => undefined;
 
-export function OverlayCard({ state, pack, embedded, loading, onError = ignore }: Props) {
+export function OverlayCard({ state, pack, embedded, loading, failed = false, onError = ignore }: Props) {
   const prefs = state.preferences;
   const behaviour = useOverlayBehaviour({ active: !embedded, editing: state.editing, scale: prefs.scale, onError });
   const shown = resolveReference(pack, state);
@@ -37,7 +39,7 @@ export function OverlayCard({ state, pack, embedded, loading, onError = ignore }
   };
 
   let body: ReactNode;
-  if (loading) body = <ReferenceSkeleton bars={2} />;
+  if (loading) body = <ReferenceSkeleton bars={2} resting={failed} />;
   else
     body = (
       <CardBuild shown={shown} pack={pack} state={state} interactive={state.editing && !embedded} onError={onError} />

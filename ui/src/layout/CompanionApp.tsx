@@ -31,7 +31,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
   const openSettings = useCallback(() => setTab("overlay"), []);
 
   if (windowKind === "overlay") {
-    return <OverlayWindow error={error} state={state} pack={pack} loading={reference.loading} onError={reportActionError} />;
+    return <OverlayWindow error={error} state={state} pack={pack} loading={reference.loading} failed={reference.error} onError={reportActionError} />;
   }
 
   return (
@@ -60,7 +60,7 @@ export function CompanionApp({ windowKind }: { windowKind: WindowKind }) {
               inside={inside}
               run={run}
               onChange={(c) => void change(c)}
-              card={<OverlayCard state={state} pack={pack} embedded loading={reference.loading} />}
+              card={<OverlayCard state={state} pack={pack} embedded loading={reference.loading} failed={reference.error} />}
             />
           )}
         </main>

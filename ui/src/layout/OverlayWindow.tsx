@@ -7,13 +7,14 @@ export interface OverlayWindowProps {
   state: CompanionState;
   pack: ReferencePack;
   loading: boolean;
+  failed: boolean;
   onError: (reason: unknown) => void;
 }
 
-export function OverlayWindow({ error, state, pack, loading, onError }: OverlayWindowProps) {
+export function OverlayWindow({ error, state, pack, loading, failed, onError }: OverlayWindowProps) {
   return (
     <div className="overlay-window">
-      <OverlayCard state={state} pack={pack} embedded={false} loading={loading} onError={onError} />
+      <OverlayCard state={state} pack={pack} embedded={false} loading={loading} failed={failed} onError={onError} />
       {error && (
         <p className="overlay-error" role="alert">
           {error}

@@ -47,7 +47,7 @@ export function OverviewPage({ state, pack, reference, picker, loadoutStatus, in
         <PreviewPanel
           preview={state.preview}
           onCustomize={onCustomize}
-          card={<OverlayCard state={state} pack={pack} embedded loading={reference.loading} />}
+          card={<OverlayCard state={state} pack={pack} embedded loading={reference.loading} failed={reference.error} />}
         />
       </div>
     </div>

@@ -13,9 +13,15 @@ interface Props {
   mayhem?: ReactNode;
 }
 
-export function ReferenceSkeleton({ bars }: { bars: number }) {
+// The bars shimmer only while a load runs: after a failed one they rest, so a page left open
+// offline does not repaint forever.
+export function ReferenceSkeleton({ bars, resting = false }: { bars: number; resting?: boolean }) {
   return (
-    <div className="reference-skeleton" role="status" aria-label="Loading build reference">
+    <div
+      className={resting ? "reference-skeleton is-resting" : "reference-skeleton"}
+      role="status"
+      aria-label="Loading build reference"
+    >
       {Array.from({ length: bars }, (_, i) => (
         <span key={i} className="skeleton-bar" />
       ))}

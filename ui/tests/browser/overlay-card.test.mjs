@@ -45,18 +45,22 @@ function snapshot(preferences, state = {}) {
   };
 }
 
-// The overlay window's page with a bridge that answers the state and the pack and records the rest.
-async function openOverlayWindow(preferences, state = {}, shown = ".overlay-card .item-tiles") {
+// The overlay window's page with a bridge that answers the state and the pack (or, with refresh
+// "fail" or "pending", no pack or never) and records the rest.
+async function openOverlayWindow(preferences, state = {}, shown = ".overlay-card .item-tiles", refresh = "pack") {
   const page = await browser.context.newPage();
   await page.addInitScript(
-    ({ state, pack }) => {
+    ({ state, pack, refresh }) => {
       window.__sent = [];
       window.__CORVANTIS__ = {
         window: { label: "overlay" },
         invoke: async (command, args) => {
           window.__sent.push({ command, args });
           if (command === "get_state") return state;
-          if (command === "refresh_reference") return { data: pack, etag: null };
+          if (command === "refresh_reference") {
+            if (refresh === "pending") return new Promise(() => undefined);
+            return refresh === "fail" ? null : { data: pack, etag: null };
+          }
           if (command === "plugin:event|listen") return 1;
           return null;
         },
@@ -64,7 +68,7 @@ async function openOverlayWindow(preferences, state = {}, shown = ".overlay-card
         unlisten: async () => undefined,
       };
     },
-    { state: snapshot(preferences, state), pack: PACK },
+    { state: snapshot(preferences, state), pack: PACK, refresh },
   );
   const opened = await openPage(browser.context, `${server.url}?window=overlay`, { width: 600, height: 900 }, page);
   await page.locator(shown).first().waitFor();
@@ -75,6 +79,19 @@ const reports = (page) =>
   page.evaluate(() => window.__sent.filter((c) => c.command === "set_overlay_regions").map((c) => c.args.regions));
 
 describe("overlay card", () => {
+  it("shimmers its placeholder while the reference loads and rests it once the load failed", async () => {
+    const animation = async (refresh) => {
+      const { page, problems } = await openOverlayWindow({}, {}, ".overlay-card .skeleton-bar", refresh);
+      if (refresh === "fail") await page.locator(".reference-skeleton.is-resting").waitFor();
+      const name = await page.locator(".skeleton-bar").first().evaluate((bar) => getComputedStyle(bar).animationName);
+      assert.deepEqual(problems, []);
+      await page.close();
+      return name;
+    };
+    assert.equal(await animation("pending"), "skeleton-shimmer");
+    assert.equal(await animation("fail"), "none");
+  });
+
   it("sits in the Overview's preview without a lock button, with the build and the standby row", async () => {
     const { page, problems } = await openPage(browser.context, server.url);
     const card = page.locator(".overlay-stage .overlay-card");

@@ -104,7 +104,11 @@ describe("overlay card", () => {
     const { rerender } = render(<OverlayCard state={stateWith({}, { queueId: 2400, position: "ALL" })} pack={PACK} embedded loading />);
     expect(screen.queryByRole("region", { name: "Augment comparison" })).toBeNull();
     rerender(<OverlayCard state={stateWith()} pack={PACK} embedded loading />);
-    expect(screen.getByRole("status", { name: "Loading build reference" }).querySelectorAll(".skeleton-bar")).toHaveLength(2);
+    const placeholder = () => screen.getByRole("status", { name: "Loading build reference" });
+    expect(placeholder().querySelectorAll(".skeleton-bar")).toHaveLength(2);
+    expect(placeholder().className).toBe("reference-skeleton");
+    rerender(<OverlayCard state={stateWith()} pack={PACK} embedded loading failed />);
+    expect(placeholder().className).toBe("reference-skeleton is-resting");
     rerender(<OverlayCard state={stateWith({}, { showBuild: false, showStats: false, showLogo: false })} pack={PACK} embedded loading={false} />);
     expect(screen.getByText("Panels are hidden. Turn them on in Settings.")).toBeTruthy();
     expect(card().querySelector(".overlay-header")!.className).toBe("overlay-header without-branding");
