@@ -1,39 +1,54 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pages' suites (Vitest and the browser preview in
-# Chromium) and the C++ suites (unit and functional under Xvfb). Each stage prints its time at
-# the end. CORVANTIS_SANITIZERS=1 adds the C++ unit tests under AddressSanitizer+UBSan and under
-# ThreadSanitizer and a short run of every fuzz target (about a minute in all).
+# Chromium), the C++ suites (unit and functional under Xvfb), the C++ unit tests again under
+# AddressSanitizer+UBSan and under ThreadSanitizer, and a short run of every fuzz target (about
+# a minute in all). CORVANTIS_SANITIZERS=0 leaves the sanitizer and fuzz stages out. Each stage
+# prints its time at the end: wall clock, and the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 preset=${CORVANTIS_PRESET:-default}
 jobs=$(nproc)
+# Most unit and functional tests wait on timers and peers, not on the processor.
+test_jobs=$((jobs * 2))
 mkdir -p artifacts
 timings=()
+# Processor seconds (user + system) used by finished children so far.
+# `times` reports them only in this shell itself, not in a pipe's subshell.
+child_seconds() {
+  times >artifacts/.times
+  awk 'NR == 2 {
+    for (i = 1; i <= 2; i++) { split($i, t, "m"); sum += t[1] * 60 + t[2] }
+    printf "%d", sum }' artifacts/.times
+}
 stage() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS cpu_start
+  cpu_start=$(child_seconds)
   shift
   echo "== $name"
   "$@"
-  timings+=("$(printf '%-22s %4ds' "$name" $((SECONDS - start)))")
+  timings+=("$(printf '%-22s %5ds  (processor %5ds)' "$name" $((SECONDS - start)) \
+    $(($(child_seconds) - cpu_start)))")
 }
 default_suite() {
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$test_jobs"
 }
 # Only the unit test programs are built under a sanitizer; the functional tests are not run.
 unit_suite() {
   cmake --preset "$1"
   cmake --build --preset "$1" --target unit_tests -j "$jobs"
-  ctest --preset "$1" -L unit -j "$jobs"
+  ctest --preset "$1" -L unit -j "$test_jobs"
 }
+total_start=$SECONDS
 stage "pages (Vitest)" bash -c 'cd ui && npm test'
 stage "C++ ($preset)" default_suite
 stage "pages (browser)" bash -c 'cd ui && npm run test:browser'
-if [ "${CORVANTIS_SANITIZERS:-0}" = 1 ]; then
+if [ "${CORVANTIS_SANITIZERS:-1}" != 0 ]; then
   stage "C++ unit (asan)" unit_suite asan
   stage "C++ unit (tsan)" unit_suite tsan
   stage "fuzz targets" env FUZZ_TOTAL_SECONDS="${FUZZ_TOTAL_SECONDS:-60}" bash scripts/fuzz.sh
 fi
 printf '%s\n' "${timings[@]}"
+printf '%-22s %5ds on %d cores\n' "all" $((SECONDS - total_start)) "$jobs"
