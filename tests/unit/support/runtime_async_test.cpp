@@ -71,14 +71,17 @@ TEST(AsyncMutex, TryLockGivesNothingWhileHeldOrAwaited) {
     EXPECT_FALSE(mutex.try_lock().has_value());
 
     std::atomic<int> waiter_has_it = 0;
-    runtime.spawn([](AsyncMutex& mutex, std::atomic<int>& has_it) -> asio::awaitable<void> {
+    // The waiter keeps the lock until told, however slowly this thread gets to look.
+    std::atomic<int> release = 0;
+    runtime.spawn([](AsyncMutex& mutex, std::atomic<int>& has_it,
+                     std::atomic<int>& release) -> asio::awaitable<void> {
         {
             auto guard = co_await mutex.lock();
             has_it = 1;
-            co_await support::pause_for(20ms);
+            co_await wait_until(release, 1);
         }
         has_it = 2;
-    }(mutex, waiter_has_it));
+    }(mutex, waiter_has_it, release));
     // One worker runs in order: once this no-op is done, the waiter has queued at the lock.
     await_in_test(runtime, []() -> asio::awaitable<void> { co_return; }());
     // The released lock goes to the waiter, never to a try_lock that comes in between.
@@ -86,6 +89,7 @@ TEST(AsyncMutex, TryLockGivesNothingWhileHeldOrAwaited) {
     EXPECT_FALSE(mutex.try_lock().has_value());
     await_in_test(runtime, wait_until(waiter_has_it, 1));
     EXPECT_FALSE(mutex.try_lock().has_value());
+    release = 1;
     await_in_test(runtime, wait_until(waiter_has_it, 2));
     EXPECT_TRUE(mutex.try_lock().has_value());
 }
