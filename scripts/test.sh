@@ -29,7 +29,7 @@ stage() {
   "$@"
   timings+=("$(printf '%-22s %5ds  (processor %5ds)' "$name" $((SECONDS - start)) \
     $(($(child_seconds) - cpu_start)))")
-  echo "== $name: ${timings[-1]}"
+  echo "== done: ${timings[-1]}"
 }
 default_suite() {
   cmake --preset "$preset"
