@@ -194,6 +194,9 @@ Result<HttpClient> make_http_client(HttpSettings settings) {
         if (curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder) == CURLE_OK && folder) {
             made->system_roots_folder = folder;
         }
+        // Read the system bundle now: inside the first connection it counts against that
+        // connection's limit, which a short limit (the League client's) can run past.
+        made->store();
         trust = std::move(made);
     }
     detail::curl_multi_ptr multi(curl_multi_init());
