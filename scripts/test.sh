@@ -13,22 +13,24 @@ jobs=$(nproc)
 test_jobs=$((jobs * 2))
 mkdir -p artifacts
 timings=()
-# Processor seconds (user + system) used by finished children so far.
-# `times` reports them only in this shell itself, not in a pipe's subshell.
+# Sets $cpu to the processor seconds (user + system) used by finished children so far. `times`
+# reports them only in this shell itself, not in a subshell, so this returns no output.
 child_seconds() {
   times >artifacts/.times
-  awk 'NR == 2 {
+  cpu=$(awk 'NR == 2 {
     for (i = 1; i <= 2; i++) { split($i, t, "m"); sum += t[1] * 60 + t[2] }
-    printf "%d", sum }' artifacts/.times
+    printf "%d", sum }' artifacts/.times)
 }
 stage() {
   local name=$1 start=$SECONDS cpu_start
-  cpu_start=$(child_seconds)
+  child_seconds
+  cpu_start=$cpu
   shift
   echo "== $name"
   "$@"
+  child_seconds
   timings+=("$(printf '%-22s %5ds  (processor %5ds)' "$name" $((SECONDS - start)) \
-    $(($(child_seconds) - cpu_start)))")
+    $((cpu - cpu_start)))")
   echo "== done: ${timings[-1]}"
 }
 default_suite() {
