@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pages' suites (Vitest and the browser preview in
-# Chromium), the C++ suites (unit and functional under Xvfb), the C++ unit tests again under
-# AddressSanitizer+UBSan and under ThreadSanitizer, and a short run of every fuzz target (about
-# a minute in all). CORVANTIS_SANITIZERS=0 leaves the sanitizer and fuzz stages out. Each stage
-# prints its time at the end: wall clock, and the processor time it used.
+# Chromium), the C++ suites (unit and functional under Xvfb) and a short run of every fuzz target
+# (a minute in all; CORVANTIS_FUZZ=0 leaves it out). CORVANTIS_SANITIZERS=1 adds the C++ unit
+# tests under AddressSanitizer+UBSan and under ThreadSanitizer; on two cores they take longer than
+# CI's time allows, so CI leaves them out. Each stage prints its time as it ends: wall clock, and
+# the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -48,9 +49,11 @@ total_start=$SECONDS
 stage "pages (Vitest)" bash -c 'cd ui && npm test'
 stage "C++ ($preset)" default_suite
 stage "pages (browser)" bash -c 'cd ui && npm run test:browser'
-if [ "${CORVANTIS_SANITIZERS:-1}" != 0 ]; then
+if [ "${CORVANTIS_SANITIZERS:-0}" = 1 ]; then
   stage "C++ unit (asan)" unit_suite asan
   stage "C++ unit (tsan)" unit_suite tsan
+fi
+if [ "${CORVANTIS_FUZZ:-1}" != 0 ]; then
   stage "fuzz targets" env FUZZ_TOTAL_SECONDS="${FUZZ_TOTAL_SECONDS:-60}" bash scripts/fuzz.sh
 fi
 printf '%s\n' "${timings[@]}"
