@@ -73,6 +73,11 @@ struct World {
             throw std::runtime_error("could not fill the cache");
         }
         big_file = *core::reference_cache_path(shell, big_champion);
+        // A cache file as a user has it, written long before: a file changed within the last
+        // second is read again on every revalidation, which only the first second would see.
+        std::filesystem::last_write_time(
+            *core::reference_cache_path(shell, small_champion),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         service.set_pack(small_champion, {testing::reference_fixture("51.json"), tag});
         auto made = core::make_reference_client(authority.root_pem());
         store = std::make_shared<core::ReferenceStore>(std::move(*made), service.host());
