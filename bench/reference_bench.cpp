@@ -130,6 +130,17 @@ void cached_reference(benchmark::State& state) {
 }
 BENCHMARK(cached_reference)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+// A request's work spreads over the runtime, the client's network thread and the fake's: real
+// time per call, and the CPU time of the whole process beside it, which other programs' load
+// sways far less. Many short repetitions, so that interleaved ones share the machine's moods.
+void request_timing(benchmark::internal::Benchmark* bench) {
+    bench->Unit(benchmark::kMicrosecond)
+        ->Repetitions(15)
+        ->MinTime(0.2)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+
 asio::awaitable<int> conditional_request(const support::HttpClient& client, std::string url) {
     auto request = client.new_request("GET", std::move(url));
     request.set_header("If-None-Match", tag);
@@ -152,7 +163,7 @@ void raw_request_304(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(raw_request_304)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(raw_request_304)->Apply(request_timing);
 
 void refresh_reference_304(benchmark::State& state) {
     auto& w = world();
@@ -170,7 +181,7 @@ void refresh_reference_304(benchmark::State& state) {
         benchmark::DoNotOptimize(answer);
     }
 }
-BENCHMARK(refresh_reference_304)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(refresh_reference_304)->Apply(request_timing);
 
 }  // namespace
 
@@ -189,6 +200,7 @@ int main(int argc, char** argv) {
     reporter.print_ratio("cached_reference", "raw_read_and_parse", 1.5);
     reporter.print_ratio("refresh_reference_304", "raw_request_304", 1.5,
                          RatioReporter::Clock::real);
+    reporter.print_ratio("refresh_reference_304", "raw_request_304", 1.5);
     benchmark::Shutdown();
     return 0;
 }
