@@ -91,6 +91,8 @@ smaps_kib() {
   done
   echo "$total"
 }
+# CPU ticks of the core process alone (its threads, without WebKit's processes).
+core_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 # CPU ticks of the whole program, reaped children included.
 ticks() {
   local total=0 pid
@@ -172,6 +174,7 @@ root_pem=$live/test-league-root/root.pem
 backdrop_colour="#2a6fdb"
 live_match() {
   local policy=$1 idle_before idle_after live_before live_after fake_pid backdrop_pid
+  local core_idle_before core_idle_after core_live_before core_live_after
   shift
   "$@" >>"$work/app.log" 2>&1 &
   app_pid=$!
@@ -179,22 +182,25 @@ live_match() {
   display -title Backdrop -geometry 800x800+0+0 -size 800x800 "xc:$backdrop_colour" &
   backdrop_pid=$!
   sleep 5
-  idle_before=$(ticks "$app_pid")
+  idle_before=$(ticks "$app_pid") core_idle_before=$(core_ticks "$app_pid")
   sleep "$seconds"
-  idle_after=$(ticks "$app_pid")
+  idle_after=$(ticks "$app_pid") core_idle_after=$(core_ticks "$app_pid")
   "$live/tests/fakes/fake_live_game" --port 2999 --root-cert "$root_pem" \
     --root-key "${root_pem%.pem}.key" --loading-ms 0 >"$work/fake.log" 2>&1 &
   fake_pid=$!
   wait_until 30 is_viewable "$overlay" || fail "the overlay was not shown on the match start"
   sleep 2
-  live_before=$(ticks "$app_pid")
+  live_before=$(ticks "$app_pid") core_live_before=$(core_ticks "$app_pid")
   sleep "$seconds"
-  live_after=$(ticks "$app_pid")
+  live_after=$(ticks "$app_pid") core_live_after=$(core_ticks "$app_pid")
   mkdir -p "$artifacts/bench"
   import -window root "$artifacts/bench/overlay-acceleration-$policy.png"
   figure "CPU, overlay shown in a live match (acceleration $policy)" \
     "$(percent $((live_after - live_before)) "$seconds")" "the same program idle" \
     "$(percent $((idle_after - idle_before)) "$seconds")" "% of a core" below 1
+  figure "CPU of the core process alone, overlay shown in a live match (acceleration $policy)" \
+    "$(percent $((core_live_after - core_live_before)) "$seconds")" "the same process idle" \
+    "$(percent $((core_idle_after - core_idle_before)) "$seconds")" "% of a core" below 1
   figure "overlay transparent over a coloured window (acceleration $policy)" \
     "$(transparent_share "$artifacts/bench/overlay-acceleration-$policy.png")" \
     "its whole area" 100 "% shows the window below" transparent 0

@@ -31,13 +31,15 @@ std::optional<Regions> read_regions(shell::Shell& shell) {
     return **guard;
 }
 
-// The measurements of one tick; none when any of them is missing.
+// The measurements of one tick; none when any of them is missing. A hidden overlay is never
+// hovered wherever the cursor is, so its tick skips the one query that costs a round trip to
+// the display server.
 std::optional<HitView> measure(shell::Shell& shell, OverlayFlags flags) {
     if (!shell.has_window(shell::overlay_window_label)) {
         return std::nullopt;
     }
     auto regions = read_regions(shell);
-    auto cursor = shell.cursor_position();
+    auto cursor = flags.visible ? shell.cursor_position() : Result<shell::CursorPosition>{};
     auto inner = shell.inner_position(shell::overlay_window_label);
     auto scale = shell.scale_factor(shell::overlay_window_label);
     if (!regions || !cursor || !inner || !scale) {

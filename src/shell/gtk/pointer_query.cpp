@@ -1,29 +1,43 @@
 #include "shell/gtk/pointer_query.hpp"
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace corvantis::shell::gtk {
 
-PointerQuery::PointerQuery() : display_(XOpenDisplay(nullptr)) {}
+void PointerQuery::Disconnect::operator()(xcb_connection_t* connection) const {
+    xcb_disconnect(connection);
+}
 
-PointerQuery::~PointerQuery() {
-    if (display_)
-        XCloseDisplay(static_cast<Display*>(display_));
+PointerQuery::PointerQuery() {
+    int screen_number = 0;
+    connection_.reset(xcb_connect(nullptr, &screen_number));
+    if (xcb_connection_has_error(connection_.get())) {
+        return;
+    }
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_.get()));
+    for (int i = 0; i < screen_number && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem > 0) {
+        root_ = screens.data->root;
+    }
 }
 
 Result<CursorPosition> PointerQuery::position() const {
     std::lock_guard lock(mutex_);
-    auto* display = static_cast<Display*>(display_);
-    if (!display)
+    xcb_connection_t* connection = connection_.get();
+    if (root_ == 0 || xcb_connection_has_error(connection))
         return fail("No display for the pointer position");
-    Window root = DefaultRootWindow(display);
-    Window root_back = 0, child = 0;
-    int root_x = 0, root_y = 0, x = 0, y = 0;
-    unsigned int buttons = 0;
-    if (!XQueryPointer(display, root, &root_back, &child, &root_x, &root_y, &x, &y, &buttons)) {
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root_), nullptr),
+        &std::free);
+    if (!reply)
+        return fail("No display for the pointer position");
+    if (!reply->same_screen)
         return fail("The pointer is on another screen");
-    }
-    return CursorPosition{static_cast<double>(root_x), static_cast<double>(root_y)};
+    return CursorPosition{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
 }
 
 }  // namespace corvantis::shell::gtk

@@ -134,6 +134,16 @@ TEST_F(HitTickTest, BeforeAnyRegionsOnlyEditModeIsInteractive) {
     EXPECT_TRUE(hovers().empty());
 }
 
+TEST_F(HitTickTest, AHiddenOverlayIsNotHoveredWithoutAskingForTheCursor) {
+    flags(false, false);
+    shell_.fail("cursor_position");
+    run_hit_tick(shell_, memory_);
+    run_hit_tick(shell_, memory_);
+    EXPECT_EQ(switches(), (std::vector<std::string>{"true"}));
+    EXPECT_TRUE(shell_.calls_of("cursor_position").empty());
+    EXPECT_TRUE(hovers().empty());
+}
+
 TEST_F(HitTickTest, AFailedSwitchIsRetriedNextTick) {
     flags(true, false);
     shell_.fail("set_ignore_cursor_events");
@@ -164,6 +174,12 @@ TEST_F(HitTickTest, MissingPiecesSwitchNothingAndSendNothing) {
     run_hit_tick(shell_, memory_);
     EXPECT_TRUE(switches().empty());
     EXPECT_TRUE(hovers().empty());
+
+    shell_.fail("inner_position");
+    flags(false, false);
+    run_hit_tick(shell_, memory_);
+    EXPECT_TRUE(switches().empty()) << "a hidden overlay still needs its window's place";
+    shell_.clear_failure("inner_position");
 
     break_lock(*companion_);
     EXPECT_EQ(run_hit_tick(shell_, memory_), std::nullopt) << "state unknown";

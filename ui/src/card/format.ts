@@ -11,7 +11,11 @@ export function formatCsPerMinute(stats: Pick<LiveStats, "cs" | "gameTime">): st
   return (stats.cs / (stats.gameTime / 60)).toFixed(1);
 }
 
+// One formatter for the page's life: making one per call (toLocaleString with options) costs
+// more than the rest of a live update's render.
+const counts = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 });
+
 // Counts (gold, games, prices) as whole numbers with the user's digit grouping.
 export function formatCount(value: number): string {
-  return Math.round(value).toLocaleString(undefined, { maximumFractionDigits: 0 });
+  return counts.format(Math.round(value));
 }
