@@ -73,6 +73,11 @@ struct World {
             throw std::runtime_error("could not fill the cache");
         }
         big_file = *core::reference_cache_path(shell, big_champion);
+        // A cache file as a user has it, written long before: a file changed within the last
+        // second is read again on every revalidation, which only the first second would see.
+        std::filesystem::last_write_time(
+            *core::reference_cache_path(shell, small_champion),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         service.set_pack(small_champion, {testing::reference_fixture("51.json"), tag});
         auto made = core::make_reference_client(authority.root_pem());
         store = std::make_shared<core::ReferenceStore>(std::move(*made), service.host());
@@ -125,6 +130,17 @@ void cached_reference(benchmark::State& state) {
 }
 BENCHMARK(cached_reference)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
+// A request's work spreads over the runtime, the client's network thread and the fake's: real
+// time per call, and the CPU time of the whole process beside it, which other programs' load
+// sways far less. Many short repetitions, so that interleaved ones share the machine's moods.
+void request_timing(benchmark::internal::Benchmark* bench) {
+    bench->Unit(benchmark::kMicrosecond)
+        ->Repetitions(15)
+        ->MinTime(0.2)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+
 asio::awaitable<int> conditional_request(const support::HttpClient& client, std::string url) {
     auto request = client.new_request("GET", std::move(url));
     request.set_header("If-None-Match", tag);
@@ -147,7 +163,7 @@ void raw_request_304(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(raw_request_304)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(raw_request_304)->Apply(request_timing);
 
 void refresh_reference_304(benchmark::State& state) {
     auto& w = world();
@@ -165,7 +181,7 @@ void refresh_reference_304(benchmark::State& state) {
         benchmark::DoNotOptimize(answer);
     }
 }
-BENCHMARK(refresh_reference_304)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(refresh_reference_304)->Apply(request_timing);
 
 }  // namespace
 
@@ -184,6 +200,7 @@ int main(int argc, char** argv) {
     reporter.print_ratio("cached_reference", "raw_read_and_parse", 1.5);
     reporter.print_ratio("refresh_reference_304", "raw_request_304", 1.5,
                          RatioReporter::Clock::real);
+    reporter.print_ratio("refresh_reference_304", "raw_request_304", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/reference_cache.hpp"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "core/reference_pack.hpp"
@@ -20,24 +21,15 @@ Result<std::filesystem::path> reference_cache_path(const shell::Shell& shell,
     return *folder / reference_folder_name / (std::to_string(champion_id) + ".json");
 }
 
-std::optional<Cached> read_cached_reference(const shell::Shell& shell, std::uint32_t champion_id) {
-    auto local = read_local_copy(shell, champion_id, std::nullopt);
-    if (!local) {
-        return std::nullopt;
-    }
-    return std::move(local->cached);
-}
+namespace {
 
-std::optional<LocalCopy> read_local_copy(const shell::Shell& shell, std::uint32_t champion_id,
-                                         std::optional<LocalCopy> known) {
-    auto path = reference_cache_path(shell, champion_id);
-    if (!path) {
-        return std::nullopt;
-    }
-    if (known && known->stamp && support::file_stamp(*path) == *known->stamp) {
-        return known;
-    }
-    auto read = support::read_file_limited_stamped(*path, reference_size_limit);
+struct StampedRecord {
+    Cached cached;
+    support::FileStamp stamp;
+};
+
+std::optional<StampedRecord> read_record(const std::filesystem::path& path) {
+    auto read = support::read_file_limited_stamped(path, reference_size_limit);
     if (!read) {
         return std::nullopt;
     }
@@ -46,13 +38,39 @@ std::optional<LocalCopy> read_local_copy(const shell::Shell& shell, std::uint32_
     if (!cached) {
         return std::nullopt;
     }
+    return StampedRecord{std::move(*cached), read->stamp};
+}
+
+}  // namespace
+
+std::optional<Cached> read_cached_reference(const shell::Shell& shell, std::uint32_t champion_id) {
+    auto path = reference_cache_path(shell, champion_id);
+    if (!path) {
+        return std::nullopt;
+    }
+    auto record = read_record(*path);
+    if (!record) {
+        return std::nullopt;
+    }
+    return std::move(record->cached);
+}
+
+std::optional<LocalCopy> read_local_copy(const std::filesystem::path& path,
+                                         std::optional<LocalCopy> known) {
+    if (known && known->stamp && support::file_stamp(path) == *known->stamp) {
+        return known;
+    }
+    auto record = read_record(path);
+    if (!record) {
+        return std::nullopt;
+    }
     constexpr std::int64_t settled_ns = 1'000'000'000;
     const auto read_at = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-    const bool settled = read_at - read->stamp.modified_ns >= settled_ns;
-    return LocalCopy{std::move(*cached),
-                     settled ? std::optional<support::FileStamp>(read->stamp) : std::nullopt};
+    const bool settled = read_at - record->stamp.modified_ns >= settled_ns;
+    return LocalCopy{std::make_shared<const Cached>(std::move(record->cached)),
+                     settled ? std::optional<support::FileStamp>(record->stamp) : std::nullopt};
 }
 
 bool write_cached(const Cached& cached, std::string& out) {

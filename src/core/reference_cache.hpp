@@ -51,13 +51,13 @@ std::optional<Cached> read_cached_reference(const shell::Shell& shell, std::uint
 // modified less than a second before the read: a writer rewriting it in place within the file
 // system's clock tick could leave the stamp unchanged.
 struct LocalCopy {
-    Cached cached;
+    SharedCached cached;  // never null
     std::optional<support::FileStamp> stamp;
 };
 
-// read_cached_reference, except that `known` is answered without reading when its stamp is the
-// file's current one.
-std::optional<LocalCopy> read_local_copy(const shell::Shell& shell, std::uint32_t champion_id,
+// The record stored at `path` (a reference_cache_path), or none as for read_cached_reference;
+// `known` is answered without reading when its stamp is the file's current one.
+std::optional<LocalCopy> read_local_copy(const std::filesystem::path& path,
                                          std::optional<LocalCopy> known);
 
 // Appends the JSON form; false only when the writer fails (a text that is not UTF-8).

@@ -1,5 +1,6 @@
 #include "core/reference_fetch.hpp"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -20,13 +21,13 @@ std::string reference_url(const std::string& host, std::uint32_t champion_id) {
 
 }  // namespace
 
-asio::awaitable<Result<std::optional<Cached>>> refresh_reference(const shell::Shell& shell,
-                                                                 ReferenceStore& store,
-                                                                 std::uint32_t champion_id,
-                                                                 bool use_cache,
-                                                                 ReferenceClock now) {
+asio::awaitable<Result<SharedCached>> refresh_reference(const shell::Shell& shell,
+                                                        ReferenceStore& store,
+                                                        std::uint32_t champion_id, bool use_cache,
+                                                        ReferenceClock now) {
     // Checked before the lock: nothing is remembered for these.
-    if (auto path = reference_cache_path(shell, champion_id); !path) {
+    auto path = reference_cache_path(shell, champion_id);
+    if (!path) {
         co_return std::unexpected(std::move(path.error()));
     }
     auto guard = co_await store.lock.lock();
@@ -37,10 +38,9 @@ asio::awaitable<Result<std::optional<Cached>>> refresh_reference(const shell::Sh
     // Stamped before the disk and the network are used; it stands if anything below fails.
     begin_attempt(store.recent, champion_id, now());
 
-    auto local =
-        use_cache ? read_local_copy(shell, champion_id, std::move(confirmed)) : std::nullopt;
+    auto local = use_cache ? read_local_copy(*path, std::move(confirmed)) : std::nullopt;
     auto request = store.client.new_request("GET", reference_url(store.host, champion_id));
-    if (auto tag = local ? conditional_tag(local->cached) : std::nullopt) {
+    if (auto tag = local ? conditional_tag(*local->cached) : std::nullopt) {
         request.set_header("If-None-Match", std::move(*tag));
     }
     auto response = co_await store.client.dispatch_request(std::move(request));
@@ -53,10 +53,10 @@ asio::awaitable<Result<std::optional<Cached>>> refresh_reference(const shell::Sh
         auto end = co_await support::read_body(*response, reference_size_limit);
         (void)end;
         if (!local) {
-            remember(store.recent, champion_id, now(), std::nullopt);
-            co_return std::nullopt;
+            remember(store.recent, champion_id, now(), nullptr);
+            co_return nullptr;
         }
-        remember(store.recent, champion_id, now(), clone_cached(local->cached), local->stamp);
+        remember(store.recent, champion_id, now(), local->cached, local->stamp);
         co_return std::move(local->cached);
     }
     if (!head_is_acceptable(response->status(), response->header("content-type"),
@@ -78,9 +78,9 @@ asio::awaitable<Result<std::optional<Cached>>> refresh_reference(const shell::Sh
     if (!pack_is_compatible(*data, champion_id)) {
         co_return fail("Incompatible reference response");
     }
-    Cached answer{std::move(*data), std::move(etag)};
-    remember(store.recent, champion_id, now(), clone_cached(answer));
-    co_return std::move(answer);
+    auto answer = std::make_shared<const Cached>(Cached{std::move(*data), std::move(etag)});
+    remember(store.recent, champion_id, now(), answer);
+    co_return answer;
 }
 
 }  // namespace corvantis::core

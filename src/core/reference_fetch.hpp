@@ -17,10 +17,10 @@ namespace corvantis::core {
 
 using ReferenceClock = std::function<support::MonotonicInstant()>;
 
-// The pack with its kept tag, none (a remembered failure, or a 304 without a local copy), or
-// a sentence. The store's host and client decide where the request goes. Holds the store's
-// lock from the map lookup to the stored outcome.
-asio::awaitable<Result<std::optional<Cached>>> refresh_reference(
+// The pack with its kept tag, null (a remembered failure, or a 304 without a local copy), or
+// a sentence. The pack is the one the memory keeps, shared. The store's host and client decide
+// where the request goes. Holds the store's lock from the map lookup to the stored outcome.
+asio::awaitable<Result<SharedCached>> refresh_reference(
     const shell::Shell& shell, ReferenceStore& store, std::uint32_t champion_id, bool use_cache,
     ReferenceClock now = &support::monotonic_now);
 

@@ -6,26 +6,24 @@
 
 namespace corvantis::core {
 
-std::optional<std::optional<Cached>> fresh_answer(const RecentMap& recent,
-                                                  std::uint32_t champion_id,
-                                                  support::MonotonicInstant now) {
+std::optional<SharedCached> fresh_answer(const RecentMap& recent, std::uint32_t champion_id,
+                                         support::MonotonicInstant now) {
     auto found = recent.find(champion_id);
     if (found == recent.end() || now >= found->second.time + recent_lifetime) {
         return std::nullopt;
     }
-    const auto& value = found->second.value;
-    return value ? std::optional<Cached>(clone_cached(*value)) : std::optional<Cached>();
+    return found->second.value;
 }
 
 void begin_attempt(RecentMap& recent, std::uint32_t champion_id, support::MonotonicInstant now) {
     if (recent.size() > recent_limit) {
         recent.clear();
     }
-    remember(recent, champion_id, now, std::nullopt);
+    remember(recent, champion_id, now, nullptr);
 }
 
 void remember(RecentMap& recent, std::uint32_t champion_id, support::MonotonicInstant now,
-              std::optional<Cached> value, std::optional<support::FileStamp> source) {
+              SharedCached value, std::optional<support::FileStamp> source) {
     recent.insert_or_assign(champion_id, RecentReference{now, std::move(value), source});
 }
 
@@ -35,8 +33,7 @@ std::optional<LocalCopy> take_confirmed_copy(RecentMap& recent, std::uint32_t ch
         return std::nullopt;
     }
     auto& entry = found->second;
-    LocalCopy copy{std::move(*entry.value), entry.source};
-    entry.value.reset();
+    LocalCopy copy{std::move(entry.value), entry.source};
     entry.source.reset();
     return copy;
 }

@@ -39,9 +39,13 @@ struct Cached {
     std::optional<std::string> etag;
 };
 
+// A pack shared by the memory and every answer given from it: never changed once made, so
+// answering from memory copies no JSON.
+using SharedCached = std::shared_ptr<const Cached>;
+
 struct RecentReference {
     support::MonotonicInstant time;  // when the entry was made
-    std::optional<Cached> value;     // none: a failed attempt, or a 304 without a local copy
+    SharedCached value;              // null: a failed attempt, or a 304 without a local copy
     // The cache file's stamp when `value` is its content that a 304 confirmed: the next attempt
     // need not read the file again while the stamp stands.
     std::optional<support::FileStamp> source{};

@@ -99,6 +99,11 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
     if (!transfer_) {
         co_return std::unexpected(HttpError{HttpErrorKind::body_failed, "no transfer"});
     }
+    // A piece or the end already at hand is answered without suspending: a round through the
+    // executor would wake another worker thread to carry on.
+    if (auto ready = take_ready_piece()) {
+        co_return std::move(*ready);
+    }
     auto initiate = [this](auto handler) {
         auto waiter = detail::resume_at_home<detail::BodyPiece>(std::move(handler));
         std::optional<detail::BodyPiece> ready;
@@ -128,6 +133,21 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
     };
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(detail::BodyPiece)>(
         std::move(initiate), asio::use_awaitable);
+}
+
+std::optional<detail::BodyPiece> HttpResponse::take_ready_piece() {
+    std::lock_guard lock(transfer_->mutex);
+    if (transfer_->paused) {
+        return std::nullopt;  // the suspending path asks the engine to resume
+    }
+    if (!transfer_->buffered.empty()) {
+        return detail::BodyPiece(std::exchange(transfer_->buffered, std::string()));
+    }
+    if (transfer_->finished) {
+        return transfer_->failure ? detail::BodyPiece(std::unexpected(*transfer_->failure))
+                                  : detail::BodyPiece(std::nullopt);
+    }
+    return std::nullopt;
 }
 
 asio::awaitable<HttpResult<HttpResponse>> HttpClient::dispatch_request(HttpRequest request) const {

@@ -245,7 +245,8 @@ TEST_F(ReferenceCacheTest, LocalCopyIsReusedOnlyWhileItsFileIsUnchanged) {
     const std::string same_size = R"({"data":{"championId":222,"patch":"bb"},"etag":"\"t\""})";
     // Stands for a copy read earlier: answered only while the stamp still matches the file.
     auto held = [](const LocalCopy& read) {
-        return LocalCopy{Cached{json{{"held", true}}, std::nullopt}, read.stamp};
+        return LocalCopy{std::make_shared<const Cached>(Cached{json{{"held", true}}, std::nullopt}),
+                         read.stamp};
     };
     auto aged = [&](const std::string& bytes) {
         put("222.json", bytes);
@@ -255,12 +256,12 @@ TEST_F(ReferenceCacheTest, LocalCopyIsReusedOnlyWhileItsFileIsUnchanged) {
     };
 
     aged(stored);
-    auto first = read_local_copy(shell_, 222, std::nullopt);
+    auto first = read_local_copy(file("222.json"), std::nullopt);
     ASSERT_TRUE(first && first->stamp);
-    EXPECT_EQ(first->cached.data["patch"], "aa");
-    auto again = read_local_copy(shell_, 222, held(*first));
+    EXPECT_EQ(first->cached->data["patch"], "aa");
+    auto again = read_local_copy(file("222.json"), held(*first));
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->cached.data, json({{"held", true}})) << "an unchanged file is not read again";
+    EXPECT_EQ(again->cached->data, json({{"held", true}})) << "an unchanged file is not read again";
 
     const struct {
         const char* name;
@@ -281,25 +282,27 @@ TEST_F(ReferenceCacheTest, LocalCopyIsReusedOnlyWhileItsFileIsUnchanged) {
     };
     for (const auto& c : cases) {
         aged(stored);
-        auto read = read_local_copy(shell_, 222, std::nullopt);
+        auto read = read_local_copy(file("222.json"), std::nullopt);
         ASSERT_TRUE(read && read->stamp) << c.name;
         c.change();
-        auto after = read_local_copy(shell_, 222, held(*read));
+        auto after = read_local_copy(file("222.json"), held(*read));
         ASSERT_EQ(after.has_value(), c.patch.has_value()) << c.name;
         if (c.patch) {
-            EXPECT_EQ(after->cached.data["patch"], *c.patch) << c.name;
+            EXPECT_EQ(after->cached->data["patch"], *c.patch) << c.name;
         }
     }
 }
 
 TEST_F(ReferenceCacheTest, FileModifiedWithinTheLastSecondGivesNoStamp) {
     put("222.json", R"({"data":{"championId":222},"etag":null})");
-    auto read = read_local_copy(shell_, 222, std::nullopt);
+    auto read = read_local_copy(file("222.json"), std::nullopt);
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->stamp) << "a writer may still be rewriting it within one clock tick";
-    auto again = read_local_copy(shell_, 222, LocalCopy{Cached{json("held"), std::nullopt}, {}});
+    auto again = read_local_copy(
+        file("222.json"),
+        LocalCopy{std::make_shared<const Cached>(Cached{json("held"), std::nullopt}), {}});
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->cached.data, json({{"championId", 222}}));
+    EXPECT_EQ(again->cached->data, json({{"championId", 222}}));
 }
 
 TEST(ReferenceCachePaths, TemporaryExtension) {

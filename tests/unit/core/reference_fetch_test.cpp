@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-using Answer = Result<std::optional<Cached>>;
+using Answer = Result<SharedCached>;
 using Kind = shell::Reply::Kind;
 
 // Moved by the test only; a route may move it too, to stand for time spent on the network.
@@ -377,9 +377,10 @@ TEST_F(ReferenceFetchTest, CoreChecksOfTheBody) {
 
 TEST_F(ReferenceFetchTest, FullMapIsEmptiedByTheNextAttempt) {
     const auto now = clock_.now();
-    store_->recent.insert_or_assign(51, RecentReference{now, Cached{pack_of(51), "\"m\""}});
+    store_->recent.insert_or_assign(
+        51, RecentReference{now, std::make_shared<const Cached>(Cached{pack_of(51), "\"m\""})});
     for (std::uint32_t id = 1; id <= 500; ++id) {
-        store_->recent.insert_or_assign(1000 + id, RecentReference{now, std::nullopt});
+        store_->recent.insert_or_assign(1000 + id, RecentReference{now, nullptr});
     }
     ASSERT_EQ(store_->recent.size(), 501u);
 
@@ -395,7 +396,7 @@ TEST_F(ReferenceFetchTest, FullMapIsEmptiedByTheNextAttempt) {
 }
 
 TEST_F(ReferenceFetchTest, InvalidChampionAndMissingCacheFolderComeFirst) {
-    store_->recent.insert_or_assign(7, RecentReference{clock_.now(), std::nullopt});
+    store_->recent.insert_or_assign(7, RecentReference{clock_.now(), nullptr});
     for (std::uint32_t champion : {0u, 100'001u}) {
         auto answer = refresh(champion, true);
         ASSERT_FALSE(answer) << champion;

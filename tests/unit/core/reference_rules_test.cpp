@@ -108,7 +108,8 @@ TEST(ReferenceRules, EntriesAreFreshForThirtySeconds) {
     RecentMap recent;
     EXPECT_FALSE(fresh_answer(recent, 222, t0));
 
-    remember(recent, 222, t0, Cached{json{{"championId", 222}}, "\"t\""});
+    remember(recent, 222, t0,
+             std::make_shared<const Cached>(Cached{json{{"championId", 222}}, "\"t\""}));
     const struct {
         const char* name;
         support::MonotonicInstant now;
@@ -125,7 +126,7 @@ TEST(ReferenceRules, EntriesAreFreshForThirtySeconds) {
         const auto answer = fresh_answer(recent, 222, c.now);
         ASSERT_EQ(answer.has_value(), c.fresh) << c.name;
         if (c.fresh) {
-            ASSERT_TRUE(answer->has_value()) << c.name;
+            ASSERT_TRUE(*answer) << c.name;
             EXPECT_EQ((*answer)->data, (json{{"championId", 222}})) << c.name;
             EXPECT_EQ((*answer)->etag, "\"t\"") << c.name;
         }
@@ -136,7 +137,7 @@ TEST(ReferenceRules, EntriesAreFreshForThirtySeconds) {
     begin_attempt(recent, 51, t0);
     auto nothing = fresh_answer(recent, 51, t0 + 29s);
     ASSERT_TRUE(nothing);
-    EXPECT_FALSE(nothing->has_value());
+    EXPECT_FALSE(*nothing);
 }
 
 TEST(ReferenceRules, MapIsEmptiedWhenAnAttemptFindsMoreThan500Entries) {
@@ -152,7 +153,7 @@ TEST(ReferenceRules, MapIsEmptiedWhenAnAttemptFindsMoreThan500Entries) {
     for (const auto& c : cases) {
         RecentMap recent;
         for (std::uint32_t id = 1; id <= c.entries; ++id) {
-            remember(recent, 1000 + id, now, std::nullopt);
+            remember(recent, 1000 + id, now, nullptr);
         }
         begin_attempt(recent, 222, now);
         EXPECT_EQ(recent.size(), c.after) << c.name;

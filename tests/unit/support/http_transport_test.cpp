@@ -266,6 +266,51 @@ TEST_F(HttpTest, LargeBodyArrivesWholeWhenTheReaderStartsLate) {
     EXPECT_TRUE(fetched.body == body) << "body of " << fetched.body.size() << " bytes differs";
 }
 
+// The transfer is over before the first read: its bytes still come first, then its end or the
+// failure that cut it short.
+TEST_F(HttpTest, BodyThatEndedBeforeTheReaderStartsIsReadInOrder) {
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> declared_length;
+        std::optional<HttpErrorKind> failure;
+    } cases[] = {
+        {"complete", std::nullopt, std::nullopt},
+        {"shorter than declared", 50, HttpErrorKind::body_failed},
+    };
+    auto server = start_server();
+    auto http = client(trusting());
+    for (const auto& c : cases) {
+        const std::string path = std::string("/ended/") + (c.declared_length ? "short" : "whole");
+        server->route("GET", path,
+                      ScriptedResponse{.body = "12345", .declared_length = c.declared_length});
+        auto task = [&]() -> asio::awaitable<Fetched> {
+            auto response =
+                co_await http.dispatch_request(http.new_request("GET", server->url(path)));
+            Fetched fetched;
+            if (!response) {
+                fetched.dispatch_error = response.error();
+                co_return fetched;
+            }
+            co_await support::pause_for(200ms);
+            for (;;) {
+                auto piece = co_await response->next_body_chunk();
+                if (!piece) {
+                    fetched.body_error = piece.error();
+                    co_return fetched;
+                }
+                if (!*piece) {
+                    co_return fetched;
+                }
+                fetched.body += **piece;
+            }
+        };
+        auto fetched = await_in_test(runtime, task());
+        ASSERT_EQ(fetched.dispatch_error, std::nullopt) << c.name << ": " << fetched;
+        EXPECT_EQ(fetched.body, "12345") << c.name;
+        EXPECT_EQ(fetched.failure(), c.failure) << c.name << ": " << fetched;
+    }
+}
+
 // Reads one piece and drops the response with the rest of the body still coming.
 asio::awaitable<bool> read_one_piece(support::HttpClient http, std::string url) {
     auto response = co_await http.dispatch_request(http.new_request("GET", url));
