@@ -20,11 +20,8 @@ stop_fakes() {
 }
 trap 'status=$?; stop_fakes; rm -rf "$CORVANTIS_TEST_ROOT"; (exit $status); cleanup' EXIT
 
-"$fakes/fake_maker_service" --folder "$work/maker" >"$work/maker.log" 2>&1 &
-pids+=($!)
-wait_until 20 grep -q '^port ' "$work/maker.log" || fail "the fake maker service did not start"
-export CORVANTIS_TEST_SERVICE_HOST=127.0.0.1:$(awk '/^port / { print $2 }' "$work/maker.log")
-export CORVANTIS_TEST_SERVICE_ROOT=$work/maker/root.pem
+start_maker_service
+pids+=("$maker_pid")
 
 # A player who made the overlay a little larger and lighter, moved it to the right, chose other
 # shortcuts and a reference of their own (Ahri in ARAM) that following the client replaces.

@@ -11,8 +11,7 @@ source "$(dirname "$0")/league_fakes.sh"
 mode=${3:-native}
 program=$build_dir/tests/functional/corvantis_test_program
 live_game=$build_dir/tests/fakes/fake_live_game
-maker_fake=$build_dir/tests/fakes/fake_maker_service
-for built in "$program" "$live_game" "$maker_fake"; do [ -x "$built" ] || fail "$built is not built"; done
+for built in "$program" "$live_game"; do [ -x "$built" ] || fail "$built is not built"; done
 
 bus_pid=''
 watcher_pid=''
@@ -41,12 +40,7 @@ export DBUS_SESSION_BUS_ADDRESS
 watcher_pid=$!
 wait_until 20 grep -q watching "$work/watcher.log" || fail "the tray watcher did not start"
 
-"$maker_fake" --folder "$work/maker" >"$work/maker.log" 2>&1 &
-maker_pid=$!
-wait_until 20 grep -q '^port ' "$work/maker.log" || fail "the fake maker service did not start"
-maker_port=$(awk '/^port / { print $2 }' "$work/maker.log")
-export CORVANTIS_TEST_SERVICE_HOST=127.0.0.1:$maker_port
-export CORVANTIS_TEST_SERVICE_ROOT=$work/maker/root.pem
+start_maker_service
 
 # Written by hand, in another order, without the settings of later versions (they take their
 # defaults), with a note of the player's own beside them (skipped).

@@ -70,6 +70,21 @@ start_window_manager() {
   wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "no window manager"
 }
 
+# Starts the fake maker service on $work/maker and points the test-only program at it; sets
+# maker_pid, and the caller stops it. One that never listens is stopped here.
+start_maker_service() {
+  local fake=$build_dir/tests/fakes/fake_maker_service
+  [ -x "$fake" ] || fail "$fake is not built"
+  "$fake" --folder "$work/maker" >"$work/maker.log" 2>&1 &
+  maker_pid=$!
+  if ! wait_until 20 grep -q '^port ' "$work/maker.log"; then
+    kill "$maker_pid" 2>/dev/null || true
+    fail "the fake maker service did not start"
+  fi
+  export CORVANTIS_TEST_SERVICE_HOST=127.0.0.1:$(awk '/^port / { print $2 }' "$work/maker.log")
+  export CORVANTIS_TEST_SERVICE_ROOT=$work/maker/root.pem
+}
+
 # Starts the given program (the real binary or the host) in the background.
 start_program() {
   [ -x "${1:-$binary}" ] || fail "${1:-$binary} is not built"

@@ -5,28 +5,22 @@
 # build once the service is back; at a new start with the service down the cached copy is shown.
 source "$(dirname "$0")/lib.sh"
 
-maker=$work/maker
-fake=$build_dir/tests/fakes/fake_maker_service
 program=$build_dir/tests/functional/corvantis_test_program
 prefs_file=$XDG_CONFIG_HOME/com.corvantis.companion/preferences.json
 cache_dir=$XDG_CACHE_HOME/com.corvantis.companion/references-v1
-[ -x "$fake" ] || fail "$fake is not built"
-"$fake" --folder "$maker" >"$work/maker.log" 2>&1 &
-fake_pid=$!
+maker_pid=
 stop_fake() {
-  if [ -n "$fake_pid" ]; then kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true; fi
-  fake_pid=
+  if [ -n "$maker_pid" ]; then kill "$maker_pid" 2>/dev/null || true; wait "$maker_pid" 2>/dev/null || true; fi
+  maker_pid=
 }
 trap 'status=$?; stop_fake; (exit $status); cleanup' EXIT
-wait_until 20 grep -q '^port ' "$work/maker.log" || fail "the fake maker service did not start"
-port=$(awk '/^port / { print $2 }' "$work/maker.log")
-export CORVANTIS_TEST_SERVICE_HOST=127.0.0.1:$port CORVANTIS_TEST_SERVICE_ROOT=$maker/root.pem
+start_maker_service
 
 # outage on|off: switches the fake's 500 answers and waits until it has.
 outage() {
   local before
   before=$(grep -c "^outage $1\$" "$work/maker.log" || true)
-  kill "-$([ "$1" = on ] && echo USR1 || echo USR2)" "$fake_pid"
+  kill "-$([ "$1" = on ] && echo USR1 || echo USR2)" "$maker_pid"
   wait_until 10 sh -c "[ \$(grep -c '^outage $1\$' '$work/maker.log') -gt $before ]" || fail "the fake did not switch the outage $1"
 }
 

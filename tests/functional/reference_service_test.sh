@@ -5,17 +5,11 @@
 # setup points the reference store at the fake (tests/functional/fake_service_setup.cpp).
 source "$(dirname "$0")/lib.sh"
 
-maker=$work/maker
-fake=$build_dir/tests/fakes/fake_maker_service
 program=$build_dir/tests/functional/corvantis_test_program
-[ -x "$fake" ] || fail "$fake is not built"
-"$fake" --folder "$maker" >"$work/maker.log" 2>&1 &
-fake_pid=$!
-stop_fake() { kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true; }
+maker_pid=
+stop_fake() { kill "$maker_pid" 2>/dev/null || true; wait "$maker_pid" 2>/dev/null || true; }
 trap 'status=$?; stop_fake; (exit $status); cleanup' EXIT
-wait_until 20 grep -q '^port ' "$work/maker.log" || fail "the fake maker service did not start"
-port=$(awk '/^port / { print $2 }' "$work/maker.log")
-export CORVANTIS_TEST_SERVICE_HOST=127.0.0.1:$port CORVANTIS_TEST_SERVICE_ROOT=$maker/root.pem
+start_maker_service
 cache_file=$XDG_CACHE_HOME/com.corvantis.companion/references-v1/51.json
 
 start_window_manager
@@ -55,7 +49,7 @@ expect_page "an aged entry is revalidated with the stored tag" "$main_page" "
   })()" '{"ok":true}'
 
 stop_fake
-python3 - "$maker/requests.json" <<'PY' || fail "the service saw other requests than expected"
+python3 - "$work/maker/requests.json" <<'PY' || fail "the service saw other requests than expected"
 import json, sys
 requests = [r for r in json.load(open(sys.argv[1])) if r["target"].endswith("championId=51")]
 # The first two fetches ran within 30 s: one request for both, without a tag since nothing was
