@@ -5,22 +5,14 @@
 #include <system_error>
 #include <vector>
 
+#include "support/ascii.hpp"
+
 namespace corvantis::league {
-
-namespace {
-
-bool equal_ascii_case(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
 
 bool is_client_process_name(std::string_view name) {
     constexpr std::array<std::string_view, 2> names{"LeagueClientUx.exe", "LeagueClient.exe"};
     return std::ranges::any_of(names,
-                               [&](std::string_view n) { return equal_ascii_case(name, n); });
+                               [&](std::string_view n) { return support::equals_ignoring_ascii_case(name, n); });
 }
 
 std::optional<std::uint32_t> next_client_process(ProcessCursor& cursor) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "league/discovery.hpp"
+#include "support/ascii.hpp"
 
 namespace corvantis::league {
 
@@ -23,21 +24,11 @@ constexpr std::size_t comm_bytes = 15;  // the kernel keeps 15 bytes of a proces
 constexpr std::size_t cmdline_limit = 32 * 1024;
 constexpr std::size_t environ_limit = 1024 * 1024;
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
-}
-
 // What comm shows of a League client's name: its first 15 bytes.
 bool could_be_client(std::string_view comm) {
     constexpr std::array<std::string_view, 2> names{"LeagueClientUx.exe", "LeagueClient.exe"};
     return std::ranges::any_of(
-        names, [&](std::string_view n) { return equal_ascii_case(comm, n.substr(0, comm_bytes)); });
+        names, [&](std::string_view n) { return support::equals_ignoring_ascii_case(comm, n.substr(0, comm_bytes)); });
 }
 
 // At most `limit` bytes of a small file; none when it cannot be opened or read. /proc files
@@ -102,7 +93,7 @@ std::optional<fs::path> find_entry(const fs::path& folder, std::string_view name
     fs::directory_iterator entries(folder, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const auto& candidate = entries->path();
-        if (equal_ascii_case(candidate.filename().native(), name) &&
+        if (support::equals_ignoring_ascii_case(candidate.filename().native(), name) &&
             (!found || candidate < *found)) {
             found = candidate;
         }
@@ -239,7 +230,7 @@ std::optional<fs::path> map_wine_path(const fs::path& prefix, std::string_view w
         (windows_path[2] != '\\' && windows_path[2] != '/')) {
         return std::nullopt;
     }
-    const char drive = ascii_lower(windows_path[0]);
+    const char drive = support::ascii_lower(windows_path[0]);
     if (drive < 'a' || drive > 'z') {
         return std::nullopt;
     }

@@ -5,20 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "support/ascii.hpp"
 #include "support/http_engine.hpp"
 
 namespace corvantis::support {
-
-namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-}  // namespace
 
 std::string_view to_string(HttpErrorKind kind) {
     switch (kind) {
@@ -88,7 +78,7 @@ HttpResponse::~HttpResponse() {
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
     for (const auto& header : headers_) {
-        if (equals_ignoring_case(header.name, name)) {
+        if (equals_ignoring_ascii_case(header.name, name)) {
             return std::string_view(header.value);
         }
     }

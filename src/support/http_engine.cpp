@@ -7,6 +7,8 @@
 #include <limits>
 #include <string_view>
 
+#include "support/ascii.hpp"
+
 namespace corvantis::support::detail {
 
 namespace {
@@ -25,21 +27,14 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 // Only a plain Content-Length without chunked framing states an exact length.
 std::optional<std::uint64_t> declared_length(const std::vector<HttpHeader>& headers) {
     std::optional<std::uint64_t> length;
     for (const auto& header : headers) {
-        if (equals_ignoring_case(header.name, "transfer-encoding")) {
+        if (equals_ignoring_ascii_case(header.name, "transfer-encoding")) {
             return std::nullopt;
         }
-        if (equals_ignoring_case(header.name, "content-length")) {
+        if (equals_ignoring_ascii_case(header.name, "content-length")) {
             std::string_view text = header.value;
             std::uint64_t value = 0;
             auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

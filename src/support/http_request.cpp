@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "support/ascii.hpp"
 #include "support/http_client.hpp"
 #include "support/http_engine.hpp"
 #include "support/wipe.hpp"
@@ -36,13 +37,6 @@ bool is_header_value(std::string_view text) {
     return std::ranges::all_of(text, [](char c) {
         auto byte = static_cast<unsigned char>(c);
         return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-    });
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
     });
 }
 
@@ -145,7 +139,7 @@ HttpRequest::HttpRequest(std::string method, std::string url)
     : method_(std::move(method)), url_(std::move(url)) {}
 
 HttpRequest& HttpRequest::set_header(std::string name, std::string value, HeaderSecrecy secrecy) {
-    std::erase_if(headers_, [&](const Header& h) { return equals_ignoring_case(h.name, name); });
+    std::erase_if(headers_, [&](const Header& h) { return equals_ignoring_ascii_case(h.name, name); });
     headers_.push_back(Header{std::move(name), std::move(value), secrecy});
     return *this;
 }
@@ -182,7 +176,7 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(detail::Ht
 
     bool has_content_type = false;
     for (const auto& header : request.headers_) {
-        has_content_type = has_content_type || equals_ignoring_case(header.name, "content-type");
+        has_content_type = has_content_type || equals_ignoring_ascii_case(header.name, "content-type");
         // "Name;" is curl's way to send a header with an empty value.
         std::string line =
             header.value.empty() ? header.name + ";" : header.name + ": " + header.value;

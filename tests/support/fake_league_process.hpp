@@ -31,6 +31,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The bytes of a file, or "" when it cannot be read.
+std::string file_text(const std::filesystem::path& path);
+
 // Copies `sleep` to `folder`/`name` (a copy, not a link: the name the system reports is the
 // executable's own) and runs it until destroyed. Throws when it cannot start.
 class FakeProcess {

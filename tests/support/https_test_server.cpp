@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/ascii.hpp"
 #include "support/runtime.hpp"
 
 namespace corvantis::testing {
@@ -31,15 +32,6 @@ using TlsStream = asio::ssl::stream<tcp::socket>;
 
 constexpr std::size_t kHeadLimit = 64 * 1024;
 constexpr std::size_t kBodyLimit = 16 * 1024 * 1024;
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -102,7 +94,7 @@ bool parse_head(std::string_view head, RecordedRequest& request) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (same_name(key, name)) {
+        if (support::equals_ignoring_ascii_case(key, name)) {
             return value;
         }
     }
@@ -185,7 +177,7 @@ struct HttpsTestServer::State {
                 }
             }
             auto connection = request->header("connection");
-            bool peer_closes = connection && same_name(*connection, "close");
+            bool peer_closes = connection && support::equals_ignoring_ascii_case(*connection, "close");
             // Without an honest length the body ends where the connection does.
             bool keep_open =
                 !peer_closes && !response.close_after_answer && response.declare_length &&

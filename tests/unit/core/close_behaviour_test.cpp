@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using Kind = shell::WindowEvent::Kind;
+using EventKind = shell::WindowEvent::Kind;
 
 void break_lock(Companion& companion) {
     try {
@@ -43,7 +43,7 @@ protected:
         (*guard)->preferences.minimizeToTray = minimize_to_tray;
     }
 
-    shell::WindowEvent send(const std::string& window, Kind kind) {
+    shell::WindowEvent send(const std::string& window, EventKind kind) {
         shell::WindowEvent event{window, kind, false};
         handle_window_event(shell_, event);
         return event;
@@ -89,7 +89,7 @@ TEST_F(CloseTest, ClosingTheMainWindowByBehaviour) {
         if (c.broken) {
             break_lock(companion);
         }
-        shell::WindowEvent event{"main", Kind::close_requested, false};
+        shell::WindowEvent event{"main", EventKind::close_requested, false};
         handle_window_event(shell, event);
         EXPECT_EQ(event.prevent_close, c.prevented) << c.name;
         EXPECT_EQ(shell.exit_code().has_value(), c.quits) << c.name;
@@ -131,7 +131,7 @@ TEST_F(CloseTest, MinimizingGoesToTheTrayOnlyWhenAsked) {
             shell.fail("set_tray_visible", "companion");
         }
         shell.edit_window("main", [&](testing::FakeWindow& w) { w.minimized = c.minimized; });
-        shell::WindowEvent event{"main", Kind::resized, false};
+        shell::WindowEvent event{"main", EventKind::resized, false};
         handle_window_event(shell, event);
         EXPECT_EQ(shell.window("main").visible, !c.hidden) << c.name;
         EXPECT_EQ(shell.window("main").minimized, c.minimized) << c.name;
@@ -144,7 +144,7 @@ TEST_F(CloseTest, MinimizingGoesToTheTrayOnlyWhenAsked) {
 TEST_F(CloseTest, OverlayEventsAreIgnored) {
     set("tray", true);
     shell_.edit_window("overlay", [](testing::FakeWindow& w) { w.minimized = true; });
-    for (const auto kind : {Kind::close_requested, Kind::resized}) {
+    for (const auto kind : {EventKind::close_requested, EventKind::resized}) {
         const auto event = send("overlay", kind);
         EXPECT_FALSE(event.prevent_close);
     }
@@ -293,7 +293,7 @@ TEST_F(CloseTest, TheTrayOverlayItemTogglesTheOverlay) {
 
 TEST_F(CloseTest, ALostTrayHostBringsAHiddenMainWindowBack) {
     set("tray");
-    send("main", Kind::close_requested);
+    send("main", EventKind::close_requested);
     ASSERT_FALSE(main_shown());
     shell_.lose_tray_host("companion");
     EXPECT_TRUE(main_shown());
@@ -309,7 +309,7 @@ TEST_F(CloseTest, ALostTrayHostBringsAHiddenMainWindowBack) {
 
 TEST_F(CloseTest, AfterComingBackFromTheTrayTheIconStays) {
     set("tray");
-    send("main", Kind::close_requested);
+    send("main", EventKind::close_requested);
     ASSERT_FALSE(main_shown());
     shell_.click_tray("companion", shell::TrayClick::left_release);
     EXPECT_TRUE(main_shown());

@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-using Answer = Result<SharedCached>;
+using FetchAnswer = Result<SharedCached>;
 using Kind = shell::Reply::Kind;
 
 // Moved by the test only; a route may move it too, to stand for time spent on the network.
@@ -53,7 +53,7 @@ protected:
         service_.set_pack(51, {testing::reference_fixture("51.json"), "\"v1-51\""});
     }
 
-    Answer refresh(std::uint32_t champion, bool use_cache) {
+    FetchAnswer refresh(std::uint32_t champion, bool use_cache) {
         return testing::await_in_test(
             runtime_, refresh_reference(shell_, *store_, champion, use_cache, clock_.function()));
     }

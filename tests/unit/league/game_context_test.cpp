@@ -62,7 +62,7 @@ GameContext context(std::uint32_t champion, bool locked, bool selected,
     return GameContext{champion, std::move(position), locked, selected, session_id};
 }
 
-struct Case {
+struct ContextCase {
     const char* name;
     Session session;
     Flow flow;
@@ -75,7 +75,7 @@ TEST(DeriveGameContext, CondensesTheSession) {
     Player stranger = me(9);
     stranger.cellId = 3;
 
-    const Case cases[] = {
+    const ContextCase cases[] = {
         {"intent only", session({me(0, 64)}), champ_select(), context(64, false, false)},
         {"in-progress pick", session({me()}, {{pick(103, false, true)}}), champ_select(),
          context(103, false, true)},

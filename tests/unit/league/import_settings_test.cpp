@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 #include "support/fake_league_process.hpp"
 
@@ -15,13 +14,6 @@ namespace corvantis::league {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string content(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -89,9 +81,9 @@ TEST_F(ImportSettingsFileTest, NoFileYetCreatesTheFolderAndHoldsNothing) {
 TEST_F(ImportSettingsFileTest, SavesTheExactBytes) {
     ASSERT_TRUE(load());  // the saves of an import follow its load, which made the folder
     ASSERT_TRUE(save_import_settings(file(), OwnedPage{std::nullopt, {{4821, 222}}}));
-    EXPECT_EQ(content(file()), R"({"pageId":null,"lastSelection":[4821,222]})");
+    EXPECT_EQ(testing::file_text(file()), R"({"pageId":null,"lastSelection":[4821,222]})");
     ASSERT_TRUE(save_import_settings(file(), OwnedPage{1001, std::nullopt}));
-    EXPECT_EQ(content(file()), R"({"pageId":1001,"lastSelection":null})");
+    EXPECT_EQ(testing::file_text(file()), R"({"pageId":1001,"lastSelection":null})");
     EXPECT_EQ(load()->owned, (OwnedPage{1001, std::nullopt}));
     EXPECT_FALSE(fs::exists(folder() / "2533274.tmp"));
 }
@@ -106,7 +98,7 @@ TEST_F(ImportSettingsFileTest, SizeLimitAndTheTwoSentences) {
     EXPECT_EQ(load(), fail("Import settings unavailable; your pages were left alone"));
     put(file(), R"({"pageId":"7"})");
     EXPECT_EQ(load(), fail("Import settings need recovery; your pages were left alone"));
-    EXPECT_EQ(content(file()), R"({"pageId":"7"})") << "a refused file is left as it is";
+    EXPECT_EQ(testing::file_text(file()), R"({"pageId":"7"})") << "a refused file is left as it is";
     fs::remove(file());
     fs::create_directory(file());
     EXPECT_EQ(load(), fail("Import settings unavailable; your pages were left alone"));
@@ -121,18 +113,18 @@ TEST_F(ImportSettingsFileTest, FolderProblems) {
 TEST_F(ImportSettingsFileTest, AFailedSaveLeavesTheOldFile) {
     ASSERT_TRUE(load());
     ASSERT_TRUE(save_import_settings(file(), OwnedPage{1001, {{4821, 222}}}));
-    const auto old = content(file());
+    const auto old = testing::file_text(file());
     fs::create_directories(folder() / "2533274.tmp" / "inside");
 
     EXPECT_EQ(save_import_settings(file(), OwnedPage{1002, {{4822, 222}}}),
               fail("Could not save import settings"));
-    EXPECT_EQ(content(file()), old);
+    EXPECT_EQ(testing::file_text(file()), old);
 }
 
 TEST_F(ImportSettingsFileTest, ASaveKilledMidWriteLeavesTheOldFile) {
     ASSERT_TRUE(load());
     ASSERT_TRUE(save_import_settings(file(), OwnedPage{1001, {{4821, 222}}}));
-    const auto old = content(file());
+    const auto old = testing::file_text(file());
 
     // The child is killed (SIGXFSZ) by its file size limit in the middle of writing the bytes.
     const pid_t child = ::fork();
@@ -148,11 +140,11 @@ TEST_F(ImportSettingsFileTest, ASaveKilledMidWriteLeavesTheOldFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child was meant to die mid-write";
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
 
-    EXPECT_EQ(content(file()), old);
+    EXPECT_EQ(testing::file_text(file()), old);
     EXPECT_EQ(load()->owned, (OwnedPage{1001, {{4821, 222}}}));
     // The next save goes through despite the partial temporary left behind.
     ASSERT_TRUE(save_import_settings(file(), OwnedPage{1002, {{4822, 222}}}));
-    EXPECT_EQ(content(file()), R"({"pageId":1002,"lastSelection":[4822,222]})");
+    EXPECT_EQ(testing::file_text(file()), R"({"pageId":1002,"lastSelection":[4822,222]})");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct Disk {
     std::vector<std::string> files;                          // files made, folders with them
 };
 
-struct Case {
+struct ProcessCase {
     const char* name;
     std::vector<FakeProc> processes;
     Disk disk;
@@ -56,7 +56,7 @@ void write(const fs::path& path, const std::string& text) {
 }
 
 // Builds the tree; "@" in any text stands for the test's folder.
-fs::path make_tree(const fs::path& base, const Case& c) {
+fs::path make_tree(const fs::path& base, const ProcessCase& c) {
     const auto here = [&](std::string text) {
         for (auto at = text.find('@'); at != std::string::npos; at = text.find('@')) {
             text.replace(at, 1, base.string());
@@ -108,7 +108,7 @@ Disk prefix_with_client(std::string prefix, std::string folder = "Riot Games/Lea
 TEST(ProcFsProcessList, FindsNativeAndWineClientsInAProcTree) {
     const std::string in_pfx = nul_joined({"HOME=@/home", "WINEPREFIX=@/pfx"});
     const std::string pfx_lockfile = "pfx/drive_c/Riot Games/League of Legends/lockfile";
-    const Case cases[] = {
+    const ProcessCase cases[] = {
         {"a native process, named by its exe link",
          {{10, "LeagueClientUx.", "@/League/LeagueClientUx.exe", nul_joined({"x"}), {}}},
          {{}, {"League/LeagueClientUx.exe", "League/lockfile"}},
@@ -188,7 +188,7 @@ TEST(ProcFsProcessList, FindsNativeAndWineClientsInAProcTree) {
 
 TEST(ProcFsProcessList, NamesAWineProcessByTheLastComponentOfItsWindowsPath) {
     testing::TempFolder base;
-    const Case c{"",
+    const ProcessCase c{"",
                  {wine(31, riot_path, nul_joined({"WINEPREFIX=@/pfx"})),
                   FakeProc{32, "bash", "@/bin/bash", nul_joined({"bash"}), {}}},
                  prefix_with_client("pfx"),

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "league/client_status_read.hpp"
@@ -23,13 +22,6 @@ extern char** environ;
 
 namespace corvantis::league {
 namespace {
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 TEST(StandaloneFakeLeagueClient, ServesItsScriptAsAClientNamedProcess) {
     testing::TempFolder temp;
@@ -76,7 +68,7 @@ TEST(StandaloneFakeLeagueClient, ServesItsScriptAsAClientNamedProcess) {
 
     {
         support::Runtime runtime(2);
-        auto http = build_client_http(read_text(folder / "root.pem"));
+        auto http = build_client_http(testing::file_text(folder / "root.pem"));
         ASSERT_TRUE(http);
         auto link =
             make_client_link(std::move(*http), runtime.blocking_pool(),
@@ -106,7 +98,7 @@ TEST(StandaloneFakeLeagueClient, ServesItsScriptAsAClientNamedProcess) {
     reaper.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(std::filesystem::exists(lockfile_path)) << "the lockfile goes with the client";
-    const auto requests = nlohmann::json::parse(read_text(folder / "requests.json"));
+    const auto requests = nlohmann::json::parse(testing::file_text(folder / "requests.json"));
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[3]["target"], "/lol-champ-select/v1/session");
     EXPECT_EQ(requests[3]["authorization"],

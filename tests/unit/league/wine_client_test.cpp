@@ -11,16 +11,11 @@
 #include "league/lockfile.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/fake_league_process.hpp"
-#include "support/files.hpp"
 
 namespace corvantis::league {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-    return support::read_file_whole(path).value_or("");
-}
 
 TEST(WineLeagueClient, IsFoundPolledAndFollowedAcrossARestart) {
     testing::TempFolder temp;
@@ -45,7 +40,7 @@ TEST(WineLeagueClient, IsFoundPolledAndFollowedAcrossARestart) {
     // What the system shows of it: Wine's loader as exe, the client's name in comm.
     const auto proc = fs::path("/proc") / std::to_string(fake->pid());
     EXPECT_EQ(fs::read_symlink(proc / "exe").filename(), "wine64-preloader");
-    EXPECT_EQ(read_text(proc / "comm"), "LeagueClientUx.\n");
+    EXPECT_EQ(testing::file_text(proc / "comm"), "LeagueClientUx.\n");
     auto system = system_process_list();
     const auto table = system->snapshot();
     const auto entry = std::ranges::find(table, fake->pid(), &ProcessEntry::pid);

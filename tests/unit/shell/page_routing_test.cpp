@@ -11,7 +11,7 @@
 namespace corvantis::shell {
 namespace {
 
-constexpr std::string_view key = "0123456789abcdefghij";
+constexpr std::string_view routing_key = "0123456789abcdefghij";
 
 struct Answer {
     Reply::Kind kind;
@@ -35,13 +35,13 @@ struct Answers {
     }
 };
 
-std::string message(std::string_view command, std::string_view given_key = key) {
+std::string routed_message(std::string_view command, std::string_view given_key = routing_key) {
     return R"({"command":")" + std::string(command) + R"(","arguments":{},"key":")" +
            std::string(given_key) + R"("})";
 }
 
-PageMessageRules rules() {
-    return {.key = key, .granted = [](std::string_view, std::string_view) { return true; }};
+PageMessageRules routing_rules() {
+    return {.key = routing_key, .granted = [](std::string_view, std::string_view) { return true; }};
 }
 
 class PageRouting : public ::testing::Test {
@@ -66,13 +66,13 @@ protected:
                     reply.resolve("null");
                 },
         };
-        route_page_message(text, window, rules(), routes, answers.reply());
+        route_page_message(text, window, routing_rules(), routes, answers.reply());
     }
 };
 
 TEST_F(PageRouting, AWrongKeyReachesNoHandlerAndIsRefusedOnce) {
-    route(message("get_state", "wrong-key-wrong-key!"));
-    route(message("plugin:event|listen", "wrong-key-wrong-key!"));
+    route(routed_message("get_state", "wrong-key-wrong-key!"));
+    route(routed_message("plugin:event|listen", "wrong-key-wrong-key!"));
     EXPECT_EQ(program_calls, 0);
     EXPECT_EQ(shell_calls, 0);
     ASSERT_EQ(answers.all.size(), 2u);
@@ -91,7 +91,7 @@ TEST_F(PageRouting, MalformedMessagesReachNoHandler) {
 }
 
 TEST_F(PageRouting, ACommandTheHandlerDoesNotTakeIsRefusedByTheShellOnce) {
-    route(message("get_statee"));
+    route(routed_message("get_statee"));
     EXPECT_EQ(program_calls, 1);
     ASSERT_EQ(answers.all.size(), 1u);
     EXPECT_EQ(answers.all[0].kind, Reply::Kind::refusal);
@@ -104,7 +104,7 @@ TEST_F(PageRouting, AHandledCommandGetsOnlyTheHandlersAnswer) {
         invocation.reply.resolve("null");  // dropped: the first answer wins
         return true;
     };
-    route(message("get_state"), "overlay");
+    route(routed_message("get_state"), "overlay");
     EXPECT_EQ(seen_window, "overlay");
     ASSERT_EQ(answers.all.size(), 1u);
     EXPECT_EQ(answers.all[0].kind, Reply::Kind::sentence);
@@ -116,7 +116,7 @@ TEST_F(PageRouting, AHandlerThatAnswersButSaysNotHandledStillGivesOneAnswer) {
         invocation.reply.resolve("1");
         return false;
     };
-    route(message("get_state"));
+    route(routed_message("get_state"));
     ASSERT_EQ(answers.all.size(), 1u);
     EXPECT_EQ(answers.all[0].kind, Reply::Kind::value);
 }
@@ -128,7 +128,7 @@ TEST_F(PageRouting, AnAnswerFromAnotherThreadArrivesOnce) {
             std::thread([reply = std::move(invocation.reply)]() mutable { reply.resolve("42"); });
         return true;
     };
-    route(message("check_update"));
+    route(routed_message("check_update"));
     worker.join();
     ASSERT_EQ(answers.all.size(), 1u);
     EXPECT_EQ(answers.all[0].kind, Reply::Kind::value);
@@ -140,13 +140,13 @@ TEST_F(PageRouting, AReplyDroppedUnansweredRefusesTheCall) {
         Reply taken = std::move(invocation.reply);
         return true;
     };
-    route(message("prepare_loadout"));
+    route(routed_message("prepare_loadout"));
     ASSERT_EQ(answers.all.size(), 1u);
     EXPECT_EQ(answers.all[0].kind, Reply::Kind::refusal);
 }
 
 TEST_F(PageRouting, GrantedShellOperationsGoToTheShellNotTheProgram) {
-    route(message("plugin:window|close"));
+    route(routed_message("plugin:window|close"));
     EXPECT_EQ(shell_calls, 1);
     EXPECT_EQ(program_calls, 0);
     EXPECT_EQ(answers.all.size(), 1u);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <asio/ip/tcp.hpp>
 #include <sstream>
 #include <string>
 
@@ -13,12 +12,6 @@ namespace {
 using support::HeaderSecrecy;
 using support::HttpErrorKind;
 using namespace std::chrono_literals;
-
-std::uint16_t dead_port() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return probe.local_endpoint().port();
-}
 
 std::string shown(const support::HttpError& error) {
     std::ostringstream out;

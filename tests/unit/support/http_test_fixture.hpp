@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -57,6 +59,13 @@ inline std::ostream& operator<<(std::ostream& out, const Fetched& fetched) {
         out << ", body failed: " << *fetched.body_error;
     }
     return out;
+}
+
+// A port on 127.0.0.1 where nothing listens (the probe closes it again).
+inline std::uint16_t dead_port() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+    return probe.local_endpoint().port();
 }
 
 inline asio::awaitable<Fetched> fetch(support::HttpClient client, support::HttpRequest request,

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <asio/ip/tcp.hpp>
 #include <string>
 
 #include "http_test_fixture.hpp"
@@ -12,13 +11,6 @@ namespace {
 
 using support::HttpErrorKind;
 using namespace std::chrono_literals;
-
-// A port on 127.0.0.1 where nothing listens.
-std::uint16_t dead_port() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return probe.local_endpoint().port();
-}
 
 TEST_F(HttpTest, NoContentAnswerHasStatusAndEmptyBody) {
     auto server = start_server();
