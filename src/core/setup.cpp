@@ -49,7 +49,7 @@ Status setup_companion_for(shell::Shell& shell, const ReferenceService& referenc
         return tray;
     }
 
-    shell.runtime().spawn(overlay_hit_task(shell));
+    shell.runtime().spawn_ticking(overlay_hit_task(shell));
     auto live_http = league::build_client_http();
     if (!live_http) {
         return std::unexpected(live_http.error());

@@ -6,7 +6,8 @@ namespace corvantis::support {
 
 Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
     : keep_running_(asio::make_work_guard(context_)),
-      blocking_pool_(blocking_threads == 0 ? 1 : blocking_threads) {
+      blocking_pool_(blocking_threads == 0 ? 1 : blocking_threads),
+      keep_ticking_(asio::make_work_guard(ticker_context_)) {
     if (worker_threads == 0) {
         worker_threads = 1;
     }
@@ -14,6 +15,7 @@ Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
     for (std::size_t i = 0; i < worker_threads; ++i) {
         workers_.emplace_back([this] { context_.run(); });
     }
+    ticker_ = std::thread([this] { ticker_context_.run(); });
 }
 
 Runtime::~Runtime() {
@@ -23,10 +25,13 @@ Runtime::~Runtime() {
 void Runtime::stop() {
     std::call_once(stopped_, [this] {
         keep_running_.reset();
+        keep_ticking_.reset();
         context_.stop();
+        ticker_context_.stop();
         for (auto& worker : workers_) {
             worker.join();
         }
+        ticker_.join();
         blocking_pool_.stop();
         blocking_pool_.join();
     });

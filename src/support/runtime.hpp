@@ -34,7 +34,9 @@ template <class IoObject>
 using TupleAwaited = typename decltype(use_tuple)::template as_default_on_t<IoObject>;
 
 // The asynchronous runtime: one io_context run by a fixed number of worker threads for the
-// coroutines, and a separate pool for blocking work so that it never holds a worker.
+// coroutines, a separate pool for blocking work so that it never holds a worker, and a ticker
+// thread of its own for tasks that wake many times a second: on the shared workers, each of
+// their wake-ups would be handed from the thread that waited to another that runs it.
 class Runtime {
 public:
     explicit Runtime(std::size_t worker_threads, std::size_t blocking_threads = 2);
@@ -57,6 +59,17 @@ public:
         });
     }
 
+    // Starts a detached task on the ticker thread, which runs nothing else that blocks.
+    template <class T>
+    void spawn_ticking(asio::awaitable<T> task) {
+        asio::co_spawn(ticker_context_, std::move(task),
+                       [this](std::exception_ptr error, auto&&...) {
+                           if (error) {
+                               record_failure(error);
+                           }
+                       });
+    }
+
     // What escaped the spawned tasks so far, one text per task, oldest first.
     std::vector<std::string> task_failures() const;
 
@@ -71,7 +84,10 @@ private:
     asio::io_context context_;
     asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
     asio::thread_pool blocking_pool_;
+    asio::io_context ticker_context_{1};
+    asio::executor_work_guard<asio::io_context::executor_type> keep_ticking_;
     std::vector<std::thread> workers_;
+    std::thread ticker_;
     std::once_flag stopped_;
 
     mutable std::mutex failures_mutex_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -155,6 +156,38 @@ TEST(Runtime, StopEndsTasksThatAreStillWaiting) {
         runtime.stop();
     }
     EXPECT_TRUE(witness.expired()) << "the suspended task's frame was never destroyed";
+}
+
+TEST(Runtime, TickingTasksRunOffTheWorkersAndEndLikeAnyOther) {
+    std::weak_ptr<int> witness;
+    {
+        Runtime runtime(1);
+        auto worker = await_in_test(runtime, []() -> asio::awaitable<std::thread::id> {
+            co_return std::this_thread::get_id();
+        }());
+        std::promise<std::thread::id> ticked;
+        auto ticked_on = ticked.get_future();
+        runtime.spawn_ticking([](std::promise<std::thread::id>& ticked) -> asio::awaitable<void> {
+            co_await support::pause_for(1ms);
+            ticked.set_value(std::this_thread::get_id());
+            throw std::runtime_error("tick failed");
+        }(ticked));
+        ASSERT_EQ(ticked_on.wait_for(30s), std::future_status::ready);
+        EXPECT_NE(ticked_on.get(), worker);
+        for (int i = 0; i < 500 && runtime.task_failures().empty(); ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_THAT(runtime.task_failures(), ::testing::ElementsAre("tick failed"));
+
+        auto token = std::make_shared<int>(1);
+        witness = token;
+        runtime.spawn_ticking([](std::shared_ptr<int> token) -> asio::awaitable<void> {
+            co_await support::pause_for(1h);
+            ++*token;
+        }(std::move(token)));
+        runtime.stop();
+    }
+    EXPECT_TRUE(witness.expired()) << "the suspended ticking task's frame was never destroyed";
 }
 
 TEST(Clock, PauseUntilAPastDeadlineReturnsAtOnceAndLaterOnesWait) {
