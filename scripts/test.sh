@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pages' suites (Vitest and the browser preview in
-# Chromium), the C++ suites (unit and functional under Xvfb) and a short run of every fuzz target
-# (a minute in all; CORVANTIS_FUZZ=0 leaves it out). CORVANTIS_SANITIZERS=1 adds the C++ unit
-# tests under AddressSanitizer+UBSan and under ThreadSanitizer; on two cores they take longer than
-# CI's time allows, so CI leaves them out. Each stage prints its time as it ends: wall clock, and
-# the processor time it used.
+# Chromium), the C++ suites (unit and functional under Xvfb), the C++ unit tests under
+# AddressSanitizer+UBSan and under ThreadSanitizer (CORVANTIS_SANITIZERS=0 leaves them out) and a
+# short run of every fuzz target (a minute in all; CORVANTIS_FUZZ=0 leaves it out). Each stage
+# prints its time as it ends: wall clock, and the processor time it used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -49,7 +48,7 @@ total_start=$SECONDS
 stage "pages (Vitest)" bash -c 'cd ui && npm test'
 stage "C++ ($preset)" default_suite
 stage "pages (browser)" bash -c 'cd ui && npm run test:browser'
-if [ "${CORVANTIS_SANITIZERS:-0}" = 1 ]; then
+if [ "${CORVANTIS_SANITIZERS:-1}" != 0 ]; then
   stage "C++ unit (asan)" unit_suite asan
   stage "C++ unit (tsan)" unit_suite tsan
 fi
