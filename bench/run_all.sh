@@ -223,6 +223,12 @@ if [ -x "$live/src/app/Corvantis" ] && [ -f "${root_pem%.pem}.key" ]; then
 else
   echo "no $live with a test League root: no live-match figure"
 fi
+# What the core process's live figure can never go below: the hit test's 32 ms tick on its own.
+if [ -x "$build/bench/hit_tick_floor" ]; then
+  read -r floor_percent floor_tick < <("$build/bench/hit_tick_floor" "$seconds")
+  figure "the hit test's 32 ms tick alone, a process of its own (${floor_tick} us a tick)" \
+    "$floor_percent" "goal of the core process in a live match" 1 "% of a core" none 0
+fi
 
 # The benchmarks of the core's own work, each against the plain work it wraps.
 echo "core benchmarks..."
