@@ -11,8 +11,8 @@ namespace corvantis::league {
 
 bool is_client_process_name(std::string_view name) {
     constexpr std::array<std::string_view, 2> names{"LeagueClientUx.exe", "LeagueClient.exe"};
-    return std::ranges::any_of(names,
-                               [&](std::string_view n) { return support::equals_ignoring_ascii_case(name, n); });
+    return std::ranges::any_of(
+        names, [&](std::string_view n) { return support::equals_ignoring_ascii_case(name, n); });
 }
 
 std::optional<std::uint32_t> next_client_process(ProcessCursor& cursor) {

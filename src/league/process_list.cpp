@@ -27,8 +27,9 @@ constexpr std::size_t environ_limit = 1024 * 1024;
 // What comm shows of a League client's name: its first 15 bytes.
 bool could_be_client(std::string_view comm) {
     constexpr std::array<std::string_view, 2> names{"LeagueClientUx.exe", "LeagueClient.exe"};
-    return std::ranges::any_of(
-        names, [&](std::string_view n) { return support::equals_ignoring_ascii_case(comm, n.substr(0, comm_bytes)); });
+    return std::ranges::any_of(names, [&](std::string_view n) {
+        return support::equals_ignoring_ascii_case(comm, n.substr(0, comm_bytes));
+    });
 }
 
 // At most `limit` bytes of a small file; none when it cannot be opened or read. /proc files

@@ -139,7 +139,8 @@ HttpRequest::HttpRequest(std::string method, std::string url)
     : method_(std::move(method)), url_(std::move(url)) {}
 
 HttpRequest& HttpRequest::set_header(std::string name, std::string value, HeaderSecrecy secrecy) {
-    std::erase_if(headers_, [&](const Header& h) { return equals_ignoring_ascii_case(h.name, name); });
+    std::erase_if(headers_,
+                  [&](const Header& h) { return equals_ignoring_ascii_case(h.name, name); });
     headers_.push_back(Header{std::move(name), std::move(value), secrecy});
     return *this;
 }
@@ -176,7 +177,8 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(detail::Ht
 
     bool has_content_type = false;
     for (const auto& header : request.headers_) {
-        has_content_type = has_content_type || equals_ignoring_ascii_case(header.name, "content-type");
+        has_content_type =
+            has_content_type || equals_ignoring_ascii_case(header.name, "content-type");
         // "Name;" is curl's way to send a header with an empty value.
         std::string line =
             header.value.empty() ? header.name + ";" : header.name + ": " + header.value;

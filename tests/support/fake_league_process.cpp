@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 #include <thread>

@@ -177,7 +177,8 @@ struct HttpsTestServer::State {
                 }
             }
             auto connection = request->header("connection");
-            bool peer_closes = connection && support::equals_ignoring_ascii_case(*connection, "close");
+            bool peer_closes =
+                connection && support::equals_ignoring_ascii_case(*connection, "close");
             // Without an honest length the body ends where the connection does.
             bool keep_open =
                 !peer_closes && !response.close_after_answer && response.declare_length &&

@@ -355,7 +355,8 @@ TEST(LoadoutImport, TheNextSelectionPutsToTheSamePage) {
     ASSERT_EQ(writes.size(), before + 1);
     EXPECT_EQ(writes.back(), "PUT /lol-perks/v1/pages/1001 " + std::string(scene_page_body));
     EXPECT_EQ(scene.fake.rune_pages().size(), 3u) << "no page slot taken";
-    EXPECT_EQ(content_or_none(scene.settings_file()), R"({"pageId":1001,"lastSelection":[4822,222]})");
+    EXPECT_EQ(content_or_none(scene.settings_file()),
+              R"({"pageId":1001,"lastSelection":[4822,222]})");
 }
 
 TEST(LoadoutImport, ARenamedOwnPageIsReplacedByANewOne) {
@@ -370,7 +371,8 @@ TEST(LoadoutImport, ARenamedOwnPageIsReplacedByANewOne) {
     ASSERT_EQ(scene.prepare(scene_session + 1), Status{});
     ASSERT_EQ(scene.import(scene_runes(), std::nullopt, scene_session + 1), "Runes applied");
     EXPECT_EQ(scene.writes().back(), post_page);
-    EXPECT_EQ(content_or_none(scene.settings_file()), R"({"pageId":1002,"lastSelection":[4822,222]})");
+    EXPECT_EQ(content_or_none(scene.settings_file()),
+              R"({"pageId":1002,"lastSelection":[4822,222]})");
 }
 
 TEST(LoadoutImport, AnswerAfterAFailureTable) {

@@ -189,10 +189,10 @@ TEST(ProcFsProcessList, FindsNativeAndWineClientsInAProcTree) {
 TEST(ProcFsProcessList, NamesAWineProcessByTheLastComponentOfItsWindowsPath) {
     testing::TempFolder base;
     const ProcessCase c{"",
-                 {wine(31, riot_path, nul_joined({"WINEPREFIX=@/pfx"})),
-                  FakeProc{32, "bash", "@/bin/bash", nul_joined({"bash"}), {}}},
-                 prefix_with_client("pfx"),
-                 {}};
+                        {wine(31, riot_path, nul_joined({"WINEPREFIX=@/pfx"})),
+                         FakeProc{32, "bash", "@/bin/bash", nul_joined({"bash"}), {}}},
+                        prefix_with_client("pfx"),
+                        {}};
     auto table = proc_process_list(make_tree(base.path(), c), [](uid_t) { return std::nullopt; });
 
     auto entries = table->snapshot();
