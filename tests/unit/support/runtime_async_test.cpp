@@ -142,52 +142,48 @@ TEST(Runtime, BlockingWorkRunsOffTheWorkersAndHandsBackItsResult) {
     EXPECT_EQ(await_in_test(runtime, throwing(runtime)), "no snapshot");
 }
 
-TEST(Runtime, StopEndsTasksThatAreStillWaiting) {
-    std::weak_ptr<int> witness;
-    {
-        Runtime runtime(2);
-        auto token = std::make_shared<int>(1);
-        witness = token;
-        runtime.spawn([](std::shared_ptr<int> token) -> asio::awaitable<void> {
-            co_await support::pause_for(1h);
-            ++*token;
-        }(std::move(token)));
-        runtime.stop();
-        runtime.stop();
+TEST(Runtime, StopEndsTasksThatAreStillWaitingOnTheWorkersAndTheTicker) {
+    for (bool ticking : {false, true}) {
+        std::weak_ptr<int> witness;
+        {
+            Runtime runtime(2);
+            auto token = std::make_shared<int>(1);
+            witness = token;
+            auto task = [](std::shared_ptr<int> token) -> asio::awaitable<void> {
+                co_await support::pause_for(1h);
+                ++*token;
+            }(std::move(token));
+            if (ticking) {
+                runtime.spawn_ticking(std::move(task));
+            } else {
+                runtime.spawn(std::move(task));
+            }
+            runtime.stop();
+            runtime.stop();
+        }
+        EXPECT_TRUE(witness.expired())
+            << "the suspended task's frame was never destroyed, ticking: " << ticking;
     }
-    EXPECT_TRUE(witness.expired()) << "the suspended task's frame was never destroyed";
 }
 
-TEST(Runtime, TickingTasksRunOffTheWorkersAndEndLikeAnyOther) {
-    std::weak_ptr<int> witness;
-    {
-        Runtime runtime(1);
-        auto worker = await_in_test(runtime, []() -> asio::awaitable<std::thread::id> {
-            co_return std::this_thread::get_id();
-        }());
-        std::promise<std::thread::id> ticked;
-        auto ticked_on = ticked.get_future();
-        runtime.spawn_ticking([](std::promise<std::thread::id>& ticked) -> asio::awaitable<void> {
-            co_await support::pause_for(1ms);
-            ticked.set_value(std::this_thread::get_id());
-            throw std::runtime_error("tick failed");
-        }(ticked));
-        ASSERT_EQ(ticked_on.wait_for(30s), std::future_status::ready);
-        EXPECT_NE(ticked_on.get(), worker);
-        for (int i = 0; i < 500 && runtime.task_failures().empty(); ++i) {
-            std::this_thread::sleep_for(1ms);
-        }
-        EXPECT_THAT(runtime.task_failures(), ::testing::ElementsAre("tick failed"));
-
-        auto token = std::make_shared<int>(1);
-        witness = token;
-        runtime.spawn_ticking([](std::shared_ptr<int> token) -> asio::awaitable<void> {
-            co_await support::pause_for(1h);
-            ++*token;
-        }(std::move(token)));
-        runtime.stop();
+TEST(Runtime, TickingTasksRunOffTheWorkersAndTheirFailuresAreRecorded) {
+    Runtime runtime(1);
+    auto worker = await_in_test(runtime, []() -> asio::awaitable<std::thread::id> {
+        co_return std::this_thread::get_id();
+    }());
+    std::promise<std::thread::id> ticked;
+    auto ticked_on = ticked.get_future();
+    runtime.spawn_ticking([](std::promise<std::thread::id>& ticked) -> asio::awaitable<void> {
+        co_await support::pause_for(1ms);
+        ticked.set_value(std::this_thread::get_id());
+        throw std::runtime_error("tick failed");
+    }(ticked));
+    ASSERT_EQ(ticked_on.wait_for(30s), std::future_status::ready);
+    EXPECT_NE(ticked_on.get(), worker);
+    for (int i = 0; i < 500 && runtime.task_failures().empty(); ++i) {
+        std::this_thread::sleep_for(1ms);
     }
-    EXPECT_TRUE(witness.expired()) << "the suspended ticking task's frame was never destroyed";
+    EXPECT_THAT(runtime.task_failures(), ::testing::ElementsAre("tick failed"));
 }
 
 TEST(Clock, PauseUntilAPastDeadlineReturnsAtOnceAndLaterOnesWait) {
