@@ -10,6 +10,22 @@
 
 namespace corvantis::support {
 
+namespace {
+
+// The buffered bytes or the transfer's end, when either is there; the caller holds its mutex.
+std::optional<detail::BodyPiece> take_buffered_or_end(detail::HttpTransfer& transfer) {
+    if (!transfer.buffered.empty()) {
+        return detail::BodyPiece(std::exchange(transfer.buffered, std::string()));
+    }
+    if (transfer.finished) {
+        return transfer.failure ? detail::BodyPiece(std::unexpected(*transfer.failure))
+                                : detail::BodyPiece(std::nullopt);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string_view to_string(HttpErrorKind kind) {
     switch (kind) {
         case HttpErrorKind::invalid_request:
@@ -91,8 +107,16 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
     }
     // A piece or the end already at hand is answered without suspending: a round through the
     // executor would wake another worker thread to carry on.
-    if (auto ready = take_ready_piece()) {
-        co_return std::move(*ready);
+    std::optional<detail::BodyPiece> at_hand;
+    {
+        std::lock_guard lock(transfer_->mutex);
+        // A paused transfer takes the suspending path, which asks the engine to resume.
+        if (!transfer_->paused) {
+            at_hand = take_buffered_or_end(*transfer_);
+        }
+    }
+    if (at_hand) {
+        co_return std::move(*at_hand);
     }
     auto initiate = [this](auto handler) {
         auto waiter = detail::resume_at_home<detail::BodyPiece>(std::move(handler));
@@ -100,13 +124,8 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
         bool wake_engine = false;
         {
             std::lock_guard lock(transfer_->mutex);
-            if (!transfer_->buffered.empty()) {
-                ready.emplace(std::exchange(transfer_->buffered, std::string()));
-            } else if (transfer_->finished) {
-                ready.emplace(transfer_->failure
-                                  ? detail::BodyPiece(std::unexpected(*transfer_->failure))
-                                  : detail::BodyPiece(std::nullopt));
-            } else {
+            ready = take_buffered_or_end(*transfer_);
+            if (!ready) {
                 transfer_->chunk_waiter = std::move(waiter);
             }
             if (transfer_->paused && !transfer_->resume_requested) {
@@ -123,21 +142,6 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
     };
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(detail::BodyPiece)>(
         std::move(initiate), asio::use_awaitable);
-}
-
-std::optional<detail::BodyPiece> HttpResponse::take_ready_piece() {
-    std::lock_guard lock(transfer_->mutex);
-    if (transfer_->paused) {
-        return std::nullopt;  // the suspending path asks the engine to resume
-    }
-    if (!transfer_->buffered.empty()) {
-        return detail::BodyPiece(std::exchange(transfer_->buffered, std::string()));
-    }
-    if (transfer_->finished) {
-        return transfer_->failure ? detail::BodyPiece(std::unexpected(*transfer_->failure))
-                                  : detail::BodyPiece(std::nullopt);
-    }
-    return std::nullopt;
 }
 
 asio::awaitable<HttpResult<HttpResponse>> HttpClient::dispatch_request(HttpRequest request) const {

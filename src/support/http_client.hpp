@@ -143,8 +143,6 @@ private:
     friend class HttpClient;
     HttpResponse(std::shared_ptr<detail::HttpEngine> engine,
                  std::shared_ptr<detail::HttpTransfer> transfer);
-    // The buffered piece or the end, when either is there and the transfer is not paused.
-    std::optional<HttpResult<std::optional<std::string>>> take_ready_piece();
 
     std::shared_ptr<detail::HttpEngine> engine_;
     std::shared_ptr<detail::HttpTransfer> transfer_;

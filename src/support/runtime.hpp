@@ -52,33 +52,33 @@ public:
     // never lost.
     template <class T>
     void spawn(asio::awaitable<T> task) {
-        asio::co_spawn(context_, std::move(task), [this](std::exception_ptr error, auto&&...) {
-            if (error) {
-                record_failure(error);
-            }
-        });
+        spawn_on(context_, std::move(task));
     }
 
-    // Starts a detached task on the ticker thread, which runs nothing else that blocks.
+    // Starts a detached task on the ticker thread. The tasks there share that one thread, so
+    // each wake-up of theirs must be short.
     template <class T>
     void spawn_ticking(asio::awaitable<T> task) {
-        asio::co_spawn(ticker_context_, std::move(task),
-                       [this](std::exception_ptr error, auto&&...) {
-                           if (error) {
-                               record_failure(error);
-                           }
-                       });
+        spawn_on(ticker_context_, std::move(task));
     }
 
     // What escaped the spawned tasks so far, one text per task, oldest first.
     std::vector<std::string> task_failures() const;
 
-    // Stops the workers and the blocking pool and joins every thread; safe to call twice, but
-    // never from one of its own threads. Tasks still suspended are destroyed with the runtime,
-    // not resumed, even those awaiting an HTTP client that outlives it.
+    // Stops the workers, the ticker and the blocking pool and joins every thread; safe to call
+    // twice, but never from one of its own threads. Tasks still suspended are destroyed with the
+    // runtime, not resumed, even those awaiting an HTTP client that outlives it.
     void stop();
 
 private:
+    template <class T>
+    void spawn_on(asio::io_context& context, asio::awaitable<T> task) {
+        asio::co_spawn(context, std::move(task), [this](std::exception_ptr error, auto&&...) {
+            if (error) {
+                record_failure(error);
+            }
+        });
+    }
     void record_failure(std::exception_ptr error);
 
     asio::io_context context_;
