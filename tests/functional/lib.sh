@@ -45,6 +45,8 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+# A command that ends the test through `set -e` names itself, as fail would.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
 fail() {
   echo "FAIL: $*" >&2
@@ -114,9 +116,26 @@ wait_for_exit() {
   app_pid=
 }
 
-# The client window whose name is exactly the title.
+# The whole window tree. A window another client destroys while xwininfo walks the tree fails
+# the walk (the window manager and the web views make short-lived windows), so it is walked again.
+window_tree() {
+  local tree
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    if tree=$(xwininfo -root -tree 2>/dev/null); then
+      printf '%s\n' "$tree"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "note: the window tree could not be read" >&2
+  return 1
+}
+
+# The client window whose name is exactly the title; nothing when there is none.
 window_id() {
-  xwininfo -root -tree | grep -F "\"$1\": (" | awk '{ print $1; exit }'
+  local tree
+  tree=$(window_tree) || return 0
+  awk -v name="\"$1\": (" 'index($0, name) { print $1; exit }' <<<"$tree"
 }
 
 has_window() { [ -n "$(window_id "$1")" ]; }

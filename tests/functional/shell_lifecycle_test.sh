@@ -31,7 +31,7 @@ expect_page "the host hides the main window" "$overlay_page" \
 wait_until 30 is_unmapped "$main" || fail "the main window did not hide"
 second_launch
 wait_until 30 is_viewable "$main" || fail "a second launch did not show the hidden main window"
-[ "$(xwininfo -root -tree | grep -c '"Corvantis Companion": (')" -eq 1 ] || fail "a second main window appeared"
+[ "$(window_tree | grep -c '"Corvantis Companion": (')" -eq 1 ] || fail "a second main window appeared"
 echo "ok: a second launch shows the hidden main window"
 
 # A window-manager close of the overlay is refused: it stays, and so does the program.
