@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 grab_pid=
-trap 'status=$?; [ -z "$grab_pid" ] || kill "$grab_pid" 2>/dev/null || true; (exit $status); cleanup' EXIT
+at_exit '[ -z "$grab_pid" ] || kill "$grab_pid" 2>/dev/null'
 
 start_window_manager
 # Another program holds the edit shortcut (Ctrl+Shift+E) before the companion starts.

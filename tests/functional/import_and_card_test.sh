@@ -18,7 +18,7 @@ stop_fakes() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   pids=()
 }
-trap 'status=$?; stop_fakes; rm -rf "$CORVANTIS_TEST_ROOT"; (exit $status); cleanup' EXIT
+at_exit 'stop_fakes; rm -rf "$CORVANTIS_TEST_ROOT"'
 
 start_maker_service
 pids+=("$maker_pid")

@@ -10,10 +10,9 @@ stop_fake() {
   if [ -n "$fake_pid" ]; then kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true; fi
   fake_pid=
 }
-# lib.sh's cleanup ends with the test's own exit status, so it is handed on. A test with more
-# processes of its own names them in stop_more.
+# A test with more processes of its own names them in stop_more.
 stop_more() { :; }
-trap 'status=$?; stop_more; stop_fake; rm -rf "$CORVANTIS_TEST_ROOT"; (exit $status); cleanup' EXIT
+at_exit 'stop_more; stop_fake; rm -rf "$CORVANTIS_TEST_ROOT"'
 
 # start_fake <script> <folder> [more arguments]: the fake with the test's root, until stop_fake.
 start_fake() {

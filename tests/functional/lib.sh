@@ -34,9 +34,18 @@ inspector_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.
 export WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:$inspector_port
 app_pid=
 wm_pid=
+exit_steps=()
 
+# at_exit <commands>: run when the test ends, before the program and the manager are stopped;
+# the steps registered last run first.
+at_exit() { exit_steps=("$1" "${exit_steps[@]}"); }
+
+# Ends the test with its own exit status, whatever a step of the clean-up returns.
 cleanup() {
-  local status=$?
+  local status=$? step
+  trap - ERR
+  set +e
+  for step in "${exit_steps[@]}"; do eval "$step"; done
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   # The web views' helper processes may still write their caches for a moment after the program
@@ -69,7 +78,8 @@ start_window_manager() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   wait_until 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
-  wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "no window manager"
+  wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "no window manager: $(sed 's/^/  openbox: /' "$work/openbox.log")"
 }
 
 # Starts the fake maker service on $work/maker and points the test-only program at it; sets

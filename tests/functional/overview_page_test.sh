@@ -13,7 +13,7 @@ stop_fake() {
   if [ -n "$maker_pid" ]; then kill "$maker_pid" 2>/dev/null || true; wait "$maker_pid" 2>/dev/null || true; fi
   maker_pid=
 }
-trap 'status=$?; stop_fake; (exit $status); cleanup' EXIT
+at_exit stop_fake
 start_maker_service
 
 # outage on|off: switches the fake's 500 answers and waits until it has.

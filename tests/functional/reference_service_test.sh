@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 program=$build_dir/tests/functional/corvantis_test_program
 maker_pid=
 stop_fake() { kill "$maker_pid" 2>/dev/null || true; wait "$maker_pid" 2>/dev/null || true; }
-trap 'status=$?; stop_fake; (exit $status); cleanup' EXIT
+at_exit stop_fake
 start_maker_service
 cache_file=$XDG_CACHE_HOME/com.corvantis.companion/references-v1/51.json
 

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 bus_pid=
 watcher_pid=
-trap 'status=$?; for p in $watcher_pid $bus_pid; do kill "$p" 2>/dev/null || true; done; (exit $status); cleanup' EXIT
+at_exit 'for p in $watcher_pid $bus_pid; do kill "$p" 2>/dev/null; done'
 
 { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS

@@ -23,7 +23,7 @@ echo foreign-key >"$service/scenario"
 "$fake" --folder "$service" >"$work/fake.log" 2>&1 &
 fake_pid=$!
 stop_fake() { kill "$fake_pid" 2>/dev/null || true; wait "$fake_pid" 2>/dev/null || true; }
-trap 'status=$?; stop_fake; (exit $status); cleanup' EXIT
+at_exit stop_fake
 wait_until 20 grep -q '^port ' "$work/fake.log" || fail "the fake update service did not start"
 port=$(awk '/^port / { print $2 }' "$work/fake.log")
 export CORVANTIS_TEST_UPDATE_HOST=127.0.0.1:$port CORVANTIS_TEST_UPDATE_KEY=$service/public-key \
