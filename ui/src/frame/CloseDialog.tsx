@@ -4,7 +4,9 @@ import type { CloseDialogState } from "./use-close-dialog";
 
 export function CloseDialog({ dialog }: { dialog: CloseDialogState }) {
   const ref = useRef<HTMLDialogElement>(null);
-  const { open, dismiss } = dialog;
+  // The request the dialog was last shown for.
+  const shown = useRef(0);
+  const { open, request, dismiss } = dialog;
 
   useEffect(() => {
     const element = ref.current;
@@ -15,12 +17,13 @@ export function CloseDialog({ dialog }: { dialog: CloseDialogState }) {
     } else if (!open && element.open) {
       element.close();
     }
-  }, [open]);
+    if (open) shown.current = request;
+  }, [open, request]);
 
   // "close" arrives as a task of its own after the dialog closed; by then a new "confirm-close"
-  // may have opened it again, and that late event must not shut the new one.
+  // may have come, and that late event must not shut the new one.
   const closed = () => {
-    if (!ref.current?.open) dismiss();
+    if (!ref.current?.open) dismiss(shown.current);
   };
 
   return (
@@ -31,9 +34,9 @@ export function CloseDialog({ dialog }: { dialog: CloseDialogState }) {
       aria-labelledby="close-dialog-heading"
       tabIndex={-1}
       onClose={closed}
-      onCancel={dismiss}
+      onCancel={() => dismiss(shown.current)}
     >
-      <button type="button" className="close-dialog-dismiss" aria-label="Cancel closing" onClick={dismiss}>
+      <button type="button" className="close-dialog-dismiss" aria-label="Cancel closing" onClick={() => dismiss()}>
         <X size={15} aria-hidden />
       </button>
       <h2 id="close-dialog-heading">Keep Corvantis running?</h2>

@@ -7,16 +7,25 @@ export const CLOSE_ERROR = "Could not close the app. Try again.";
 
 export interface CloseDialogState {
   open: boolean;
+  // Numbers the core's requests to ask, so that each one shows the dialog again.
+  request: number;
   remember: boolean;
   error: string;
   toggleRemember: () => void;
-  dismiss: () => void;
+  // With the request the dialog was showing, a close the browser made on its own (Escape) leaves
+  // a newer request open: its "close" event can come after that request arrived.
+  dismiss: (request?: number) => void;
   choose: (choice: CloseChoice) => Promise<void>;
+}
+
+interface Asking {
+  open: boolean;
+  request: number;
 }
 
 // Opened by the core's "confirm-close"; the remember flag lives as long as the page.
 export function useCloseDialog(inside: boolean, onSubscribeFailed: () => void): CloseDialogState {
-  const [open, setOpen] = useState(false);
+  const [asking, setAsking] = useState<Asking>({ open: false, request: 0 });
   const [remember, setRemember] = useState(false);
   const [error, setError] = useState("");
 
@@ -24,7 +33,8 @@ export function useCloseDialog(inside: boolean, onSubscribeFailed: () => void): 
     if (!inside) return;
     let active = true;
     let unlisten: Unlisten | undefined;
-    listenConfirmClose(() => setOpen(true), () => active).then(
+    const ask = () => setAsking((a) => ({ open: true, request: a.request + 1 }));
+    listenConfirmClose(ask, () => active).then(
       (release) => {
         unlisten = release;
       },
@@ -39,13 +49,17 @@ export function useCloseDialog(inside: boolean, onSubscribeFailed: () => void): 
   }, [inside, onSubscribeFailed]);
 
   const toggleRemember = useCallback(() => setRemember((r) => !r), []);
-  const dismiss = useCallback(() => setOpen(false), []);
+  const dismiss = useCallback(
+    (request?: number) =>
+      setAsking((a) => (request === undefined || request === a.request ? { ...a, open: false } : a)),
+    [],
+  );
   const choose = useCallback(
     async (choice: CloseChoice) => {
       try {
         await closeCompanion(choice, remember);
         setError("");
-        setOpen(false);
+        setAsking((a) => ({ ...a, open: false }));
       } catch {
         setError(CLOSE_ERROR);
       }
@@ -53,5 +67,5 @@ export function useCloseDialog(inside: boolean, onSubscribeFailed: () => void): 
     [remember],
   );
 
-  return { open, remember, error, toggleRemember, dismiss, choose };
+  return { open: asking.open, request: asking.request, remember, error, toggleRemember, dismiss, choose };
 }

@@ -142,4 +142,28 @@ describe("close dialog", () => {
     await waitFor(() => expect(dialog.open).toBe(false));
     expect(bridge.commands("close_companion")).toEqual([{ choice: "quit", remember: true }]);
   });
+
+  // As on Escape: the browser closes the dialog at once and fires its "close" event as a task of
+  // its own, which a new request may overtake, before or after the page has drawn it.
+  it.each([
+    ["after the new request is drawn", true],
+    ["before the new request is drawn", false],
+  ])("opens again on a request that comes before the browser's late close event, %s", async (_, drawn) => {
+    const bridge = shellWindow();
+    await renderFrame(bridge);
+    await waitFor(() => expect(bridge.listenerCount("confirm-close")).toBe(1));
+    act(() => bridge.emit("confirm-close", null));
+    const dialog = (await screen.findByRole("dialog")) as HTMLDialogElement;
+    await waitFor(() => expect(dialog.open).toBe(true));
+
+    dialog.removeAttribute("open");
+    if (drawn) act(() => bridge.emit("confirm-close", null));
+    else bridge.emit("confirm-close", null);
+    act(() => {
+      dialog.dispatchEvent(new Event("close"));
+    });
+    await waitFor(() => expect(dialog.open).toBe(true));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(dialog.open).toBe(true);
+  });
 });
