@@ -59,12 +59,12 @@ export function useCloseDialog(inside: boolean, onSubscribeFailed: () => void): 
       try {
         await closeCompanion(choice, remember);
         setError("");
-        setAsking((a) => ({ ...a, open: false }));
+        dismiss();
       } catch {
         setError(CLOSE_ERROR);
       }
     },
-    [remember],
+    [remember, dismiss],
   );
 
   return { open: asking.open, request: asking.request, remember, error, toggleRemember, dismiss, choose };
