@@ -1,9 +1,10 @@
-// The floor under the live-match CPU figure: the overlay hit test's 32 ms tick alone, in a
-// process of its own. Each tick is what the real task can never skip while the overlay is shown:
-// a timer wake-up on the runtime's ticker thread and one pointer query to the display server.
+// The floors under the CPU figures: the overlay hit test's tick alone, in a process of its own.
+// While the overlay is shown, each 32 ms tick is what the real task can never skip: a timer
+// wake-up on the runtime's ticker thread and one pointer query to the display server. While it
+// is hidden, the 250 ms tick is the wake-up alone (a hidden tick asks for no cursor).
 // Prints "<percent of a core> <microseconds per tick>".
 //
-//   hit_tick_floor [seconds]   (needs $DISPLAY)
+//   hit_tick_floor [seconds] [hidden]   (needs $DISPLAY)
 
 #include <time.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <string_view>
 
 #include "core/overlay_hit.hpp"
 #include "shell/gtk/pointer_query.hpp"
@@ -27,11 +29,13 @@ double process_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-asio::awaitable<void> tick(const shell::gtk::PointerQuery& pointer, int ticks, bool& answered,
-                           std::promise<void>& done) {
+asio::awaitable<void> tick(const shell::gtk::PointerQuery& pointer, bool shown, int ticks,
+                           bool& answered, std::promise<void>& done) {
     for (int i = 0; i < ticks; ++i) {
-        answered = pointer.position().has_value() || answered;
-        co_await support::pause_for(core::hit_period_shown);
+        if (shown) {
+            answered = pointer.position().has_value() || answered;
+        }
+        co_await support::pause_for(shown ? core::hit_period_shown : core::hit_period_hidden);
     }
     done.set_value();
 }
@@ -40,14 +44,16 @@ asio::awaitable<void> tick(const shell::gtk::PointerQuery& pointer, int ticks, b
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
-    const int ticks = static_cast<int>(seconds * 1000 / core::hit_period_shown.count());
+    const bool shown = !(argc > 2 && std::string_view(argv[2]) == "hidden");
+    const auto period = shown ? core::hit_period_shown : core::hit_period_hidden;
+    const int ticks = static_cast<int>(seconds * 1000 / period.count());
     shell::gtk::PointerQuery pointer;
     support::Runtime runtime(1);
-    bool answered = false;
+    bool answered = !shown;
     std::promise<void> done;
     const double start = process_cpu_seconds();
     const auto wall_start = std::chrono::steady_clock::now();
-    runtime.spawn_ticking(tick(pointer, ticks, answered, done));
+    runtime.spawn_ticking(tick(pointer, shown, ticks, answered, done));
     done.get_future().wait();
     const double cpu = process_cpu_seconds() - start;
     const double wall =

@@ -223,11 +223,15 @@ if [ -x "$live/src/app/Corvantis" ] && [ -f "${root_pem%.pem}.key" ]; then
 else
   echo "no $live with a test League root: no live-match figure"
 fi
-# What the core process's live figure can never go below: the hit test's 32 ms tick on its own.
+# What the figures can never go below on this machine: the hit test's tick on its own, 32 ms
+# with a pointer query while the overlay is shown, 250 ms while it is hidden.
 if [ -x "$build/bench/hit_tick_floor" ]; then
   read -r floor_percent floor_tick < <("$build/bench/hit_tick_floor" "$seconds")
   figure "the hit test's 32 ms tick alone, a process of its own (${floor_tick} us a tick)" \
     "$floor_percent" "goal of the core process in a live match" 1 "% of a core" none 0
+  read -r floor_percent floor_tick < <("$build/bench/hit_tick_floor" "$seconds" hidden)
+  figure "the hit test's 250 ms hidden tick alone, a process of its own (${floor_tick} us a tick)" \
+    "$floor_percent" "goal of the whole program idle" 0.1 "% of a core" none 0
 fi
 
 # The benchmarks of the core's own work, each against the plain work it wraps.

@@ -13,6 +13,17 @@ xprop -id "$main" _MOTIF_WM_HINTS | grep -q "= 0x2, 0x0, 0x0," || fail "main win
 is_unmapped "$overlay" || fail "the overlay is shown at start"
 echo "ok: both windows at start-up"
 
+# WebKit's memory-pressure monitor is off in the program and in its web process: its thread
+# would wake every few seconds for the life of the program.
+web_process=$(pgrep -P "$app_pid" -x WebKitWebProces | head -1)
+[ -n "$web_process" ] || fail "no web process under the program"
+tr '\0' '\n' <"/proc/$web_process/environ" | grep -qx WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=1 ||
+  fail "the web process runs with WebKit's memory-pressure monitor"
+if grep -qx PressureMonitor /proc/"$app_pid"/task/*/comm; then
+  fail "the program runs WebKit's memory-pressure monitor thread"
+fi
+echo "ok: no memory-pressure monitor"
+
 expect_page "the main page reads the state through the shell" "$main_page" \
   "window.__CORVANTIS__.invoke('get_state').then((s) => [typeof s.revision, s.visible])" '{"ok":["number",false]}'
 expect_page "the overlay page reads the state through the shell" "$overlay_page" \

@@ -157,6 +157,11 @@ Result<std::unique_ptr<Application>> Builder::build(config::AppContext context) 
         instance = std::move(std::get<std::unique_ptr<SingleInstance>>(*claimed));
     }
 
+    // WebKit's memory-pressure monitor wakes every few seconds for the life of the program to
+    // read the system's memory figures, and its web process measures its own footprint the same
+    // way: most of what the idle program would cost, for two small pages that have no caches
+    // worth trimming. Set while this thread is the only one; a value the user set is kept.
+    g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return fail("Cannot open the display");
 
