@@ -4,8 +4,9 @@
 #
 #   bash bench/run_all.sh <build dir>
 #
-# The program is measured as built (hardware acceleration off) and with the acceleration policy
-# forced to "always" (bench/acceleration_always_shim.cpp, preloaded). The live-match figure needs
+# The program is measured as shipped (the main window unaccelerated, the overlay accelerated) and
+# with the acceleration policy of both forced to "always" (bench/acceleration_always_shim.cpp,
+# preloaded). The live-match figure needs
 # a program that trusts the fake game's certificate: the script makes "<build dir>-live", a build
 # whose League root is a test root made for it, when it is missing.
 # CORVANTIS_BENCH_RUNS (default 3): starts of each program; CORVANTIS_BENCH_SECONDS (default 60):
@@ -144,9 +145,9 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 percent() { awk -v t="$1" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.3f", 100 * t / hz / s }'; }
 
 echo "starting each program $runs times, in turn (start, memory, idle CPU)..."
-: >"$work/never" && : >"$work/always" && : >"$work/bare"
+: >"$work/shipped" && : >"$work/always" && : >"$work/bare"
 for ((i = 0; i < runs; i++)); do
-  measure "$work/never" "Corvantis Companion" "$binary"
+  measure "$work/shipped" "Corvantis Companion" "$binary"
   measure "$work/bare" "Bare Window" "$bare" "$root/ui/dist"
   measure "$work/always" "Corvantis Companion" env LD_PRELOAD="$shim" "$binary"
 done
@@ -155,7 +156,7 @@ bare_ms=$(column_median "$work/bare" 1)
 bare_pss=$(column_median "$work/bare" 2)
 bare_private=$(column_median "$work/bare" 3)
 bare_cpu=$(percent "$(column_sum "$work/bare" 4)" $((cpu_seconds * runs)))
-for policy in never always; do
+for policy in shipped always; do
   figure "start to first painted main page (acceleration $policy)" "$(column_median "$work/$policy" 1)" \
     "bare two-window program" "$bare_ms" ms ratio_at_most 1.0
   figure "PSS once idle, whole program (acceleration $policy)" "$(mib "$(column_median "$work/$policy" 2)")" \
@@ -193,6 +194,7 @@ live_match() {
   live_before=$(ticks "$app_pid") core_live_before=$(core_ticks "$app_pid")
   sleep "$seconds"
   live_after=$(ticks "$app_pid") core_live_after=$(core_ticks "$app_pid")
+  live_memory=$(smaps_kib "$app_pid" '^Pss:')
   mkdir -p "$artifacts/bench"
   import -window root "$artifacts/bench/overlay-acceleration-$policy.png"
   figure "CPU, overlay shown in a live match (acceleration $policy)" \
@@ -201,6 +203,8 @@ live_match() {
   figure "CPU of the core process alone, overlay shown in a live match (acceleration $policy)" \
     "$(percent $((core_live_after - core_live_before)) "$seconds")" "the same process idle" \
     "$(percent $((core_idle_after - core_idle_before)) "$seconds")" "% of a core" below 1
+  figure "PSS in a live match, overlay shown, whole program (acceleration $policy)" \
+    "$(mib "$live_memory")" "bare two-window program" "$(mib "$bare_pss")" MiB none 0
   figure "overlay transparent over a coloured window (acceleration $policy)" \
     "$(transparent_share "$artifacts/bench/overlay-acceleration-$policy.png")" \
     "its whole area" 100 "% shows the window below" transparent 0
@@ -218,7 +222,7 @@ transparent_share() {
 
 if [ -x "$live/src/app/Corvantis" ] && [ -f "${root_pem%.pem}.key" ]; then
   echo "live match, $seconds s idle then $seconds s with the overlay shown, each policy..."
-  live_match never "$live/src/app/Corvantis"
+  live_match shipped "$live/src/app/Corvantis"
   live_match always env LD_PRELOAD="$shim" "$live/src/app/Corvantis"
 else
   echo "no $live with a test League root: no live-match figure"

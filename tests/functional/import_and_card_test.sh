@@ -137,5 +137,25 @@ expect_page "outside champion select the main window shows no import status" "$m
 
 sleep 1
 import -window root "$artifacts/overlay-card-live.png" || echo "note: no screenshot taken"
+
+# The player hides the build: the card shrinks, and the overlay window below it turns fully
+# transparent again, with nothing left of the taller card it showed before.
+expect_page "the card shrinks without its build" "$main_page" "
+  window.__CORVANTIS__.invoke('set_preferences', {patch: {showBuild: false}}).then(() => true)" '{"ok":true}'
+card_bottom=$(in_page "$overlay_page" "
+  until(() => !document.querySelector('.overlay-build'))
+    .then(() => Math.ceil(document.querySelector('.overlay-card').getBoundingClientRect().bottom))" |
+  python3 -c 'import json, sys; print(json.load(sys.stdin)["ok"])')
+sleep 1
+read -r _ _ overlay_width overlay_height < <(geometry "$overlay")
+# Below the card and its shadow (34 px of blur, 16 px down) the window must be clear.
+clear_from=$((card_bottom + 60))
+[ "$clear_from" -lt $((overlay_height - 40)) ] || fail "the card without its build ends at $card_bottom"
+import -window "$overlay" "$work/overlay-shrunk.png"
+left=$(convert "$work/overlay-shrunk.png" -crop "${overlay_width}x$((overlay_height - clear_from))+0+$clear_from" \
+  +repage -format "%[fx:maxima]" info:)
+awk -v m="$left" 'BEGIN { exit !(m < 0.02) }' ||
+  fail "the overlay still shows the taller card below the card's new end (brightest $left)"
+echo "ok: the overlay is clear below the shrunk card"
 [ "$(writes)" = "$expected_writes" ] || fail "the League client saw later writes: $(writes)"
 echo "ok: nothing more was written to the League client"

@@ -183,6 +183,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     }
 }
 
+// Without a GPU, as on most machines this runs on, GL compositing runs on a software GL driver
+// that makes the web process larger and costs more CPU, so an opaque window paints on the CPU.
+// A transparent one cannot: painted on the CPU, its updates are laid over what the window
+// showed before, so wherever the page turns more transparent (a card that shrinks, text behind
+// a translucent card) the old picture stays.
+WebKitSettings* settings_for(const config::WindowConfig& window) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, window.transparent ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                     : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    return settings;
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
 }
@@ -244,18 +257,13 @@ GtkWidget* create_web_view(NativeWindow& native, const config::AppContext& conte
     // Later views share the first one's web process: one process less per window. The settings
     // are given at construction: changing the acceleration policy of a made view keeps its page
     // from ever loading.
+    unique_gobject<WebKitSettings> settings(settings_for(native.config));
     GtkWidget* widget = nullptr;
     if (related) {
         widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view,
-                                         "settings", webkit_web_view_get_settings(related->view),
-                                         "user-content-manager", content.get(), nullptr));
+                                         "settings", settings.get(), "user-content-manager",
+                                         content.get(), nullptr));
     } else {
-        // Without a GPU, as on most machines this runs on, GL compositing runs on a software GL
-        // driver that doubles the web process; painting on the CPU keeps the overlay
-        // transparent at no more CPU (see the benchmarks in the README).
-        unique_gobject<WebKitSettings> settings(webkit_settings_new());
-        webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         widget = GTK_WIDGET(g_object_new(
             WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(), "settings",
             settings.get(), "user-content-manager", content.get(), nullptr));
