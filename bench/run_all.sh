@@ -6,9 +6,9 @@
 #
 # The program is measured as shipped (the main window unaccelerated, the overlay accelerated) and
 # with the acceleration policy of both forced to "always" (bench/acceleration_always_shim.cpp,
-# preloaded). The live-match figure needs
-# a program that trusts the fake game's certificate: the script makes "<build dir>-live", a build
-# whose League root is a test root made for it, when it is missing.
+# preloaded). The live-match figure needs a program that trusts the fake game's certificate: the
+# script makes "<build dir>-live", a build whose League root is a test root made for it, when it
+# is missing.
 # CORVANTIS_BENCH_RUNS (default 3): starts of each program; CORVANTIS_BENCH_SECONDS (default 60):
 # seconds of each CPU figure (the idle figures are split over the starts).
 set -euo pipefail

@@ -142,10 +142,9 @@ import -window root "$artifacts/overlay-card-live.png" || echo "note: no screens
 # transparent again, with nothing left of the taller card it showed before.
 expect_page "the card shrinks without its build" "$main_page" "
   window.__CORVANTIS__.invoke('set_preferences', {patch: {showBuild: false}}).then(() => true)" '{"ok":true}'
-card_bottom=$(in_page "$overlay_page" "
+card_bottom=$(page_value "$overlay_page" "
   until(() => !document.querySelector('.overlay-build'))
-    .then(() => Math.ceil(document.querySelector('.overlay-card').getBoundingClientRect().bottom))" |
-  python3 -c 'import json, sys; print(json.load(sys.stdin)["ok"])')
+    .then(() => Math.ceil(document.querySelector('.overlay-card').getBoundingClientRect().bottom))")
 sleep 1
 read -r _ _ overlay_width overlay_height < <(geometry "$overlay")
 # Below the card and its shadow (34 px of blur, 16 px down) the window must be clear.

@@ -210,8 +210,8 @@ expect_page "the overlay page records presses" "$overlay_page" "
    document.addEventListener('mousedown', (e) => window.__presses.push(e.target.closest('.overlay-lock') ? 'lock' : e.target.tagName)),
    window.addEventListener('click', (e) => e.stopPropagation(), true), true)" '{"ok":true}'
 box_of() {
-  in_page "$overlay_page" "(() => { const r = document.querySelector('$1').getBoundingClientRect();
-    return [r.left, r.top, r.width, r.height].map(Math.round).join(' '); })()" | python3 -c 'import json, sys; print(json.load(sys.stdin)["ok"])'
+  page_value "$overlay_page" "(() => { const r = document.querySelector('$1').getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height].map(Math.round).join(' '); })()"
 }
 read -r cx cy cw ch < <(box_of .overlay-card)
 read -r lx ly lw lh < <(box_of .overlay-lock)
@@ -221,7 +221,7 @@ takes_pointer() { ! click_through; }
 hovered() {
   [ "$(in_page "$overlay_page" "document.querySelector('.overlay-card').classList.contains('is-hovered')")" = "$1" ]
 }
-presses_below() { in_page "$main_page" "window.__presses.length" | python3 -c 'import json, sys; print(json.load(sys.stdin)["ok"])'; }
+presses_below() { page_value "$main_page" "window.__presses.length"; }
 
 # A point of the overlay window the card leaves free: its lower right corner.
 outside_x=$((ox + ow - 6)) outside_y=$((oy + oh - 6))

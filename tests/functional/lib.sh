@@ -190,6 +190,11 @@ in_page() {
   python3 "$here/inspector.py" "127.0.0.1:$inspector_port" "$1" "(() => { $page_helpers return ($2); })()"
 }
 
+# Prints the value an expression in the page gives (the "ok" of in_page's answer).
+page_value() {
+  in_page "$1" "$2" | python3 -c 'import json, sys; print(json.load(sys.stdin)["ok"])'
+}
+
 # Passes when the file begins with exactly the given text.
 file_starts_with() { [ -f "$1" ] && [ "$(head -c "${#2}" "$1")" = "$2" ]; }
 
