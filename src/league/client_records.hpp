@@ -15,10 +15,12 @@
 
 namespace corvantis::league {
 
+// The client writes -1 for "no queue" and "no map" (Practice Tool, custom games, a lobby before
+// a queue applies), so these ids are signed.
 struct Queue {
-    std::uint32_t id = 0;
+    std::int64_t id = 0;
     std::string gameMode;
-    std::uint32_t mapId = 0;
+    std::int64_t mapId = 0;
 };
 
 struct GameData {
@@ -27,7 +29,7 @@ struct GameData {
 };
 
 struct Map {
-    std::uint32_t id = 0;
+    std::int64_t id = 0;
     std::string gameMode;
 };
 

@@ -1,5 +1,8 @@
 #include "league/client_status_read.hpp"
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +14,17 @@ namespace corvantis::league {
 namespace {
 
 constexpr std::size_t max_phase_bytes = 64;
+
+// Negative means none; an id above 32 bits is no id the client gives and refuses the flow.
+std::optional<std::uint32_t> status_id(std::int64_t id) {
+    if (id < 0) {
+        return 0;
+    }
+    if (id > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(id);
+}
 
 enum class Outcome { found, not_found, failed };
 
@@ -84,6 +98,15 @@ asio::awaitable<ClientStatus> read_client_status(ClientLink& link) {
         co_return ClientStatus{};
     }
 
+    const Queue& queue = flow.value.gameData.queue;
+    const Map& map = flow.value.map;
+    const auto queue_id = status_id(queue.id);
+    const auto queue_map = status_id(queue.mapId);
+    const auto map_id = status_id(map.id);
+    if (!queue_id || !queue_map || !map_id) {
+        co_return ClientStatus{};
+    }
+
     std::optional<GameContext> selection;
     if (flow.value.phase == champ_select_phase) {
         auto session = co_await status_request<Session>(
@@ -93,14 +116,12 @@ asio::awaitable<ClientStatus> read_client_status(ClientLink& link) {
         }
     }
 
-    const Queue& queue = flow.value.gameData.queue;
-    const Map& map = flow.value.map;
     co_return ClientStatus{
         .connected = true,
         .phase = std::move(flow.value.phase),
-        .queueId = queue.id,
+        .queueId = *queue_id,
         .gameMode = !queue.gameMode.empty() ? queue.gameMode : map.gameMode,
-        .mapId = queue.mapId != 0 ? queue.mapId : map.id,
+        .mapId = *queue_map != 0 ? *queue_map : *map_id,
         .selection = std::move(selection),
     };
 }

@@ -167,8 +167,28 @@ TEST_F(ClientStatusTest, ReadsTheGameFlowStrictly) {
         {"unknown key holding an object is skipped",
          text_answer(R"({"phase":"Lobby","extra":{"phase":1,"x":[null]}})"), connected("Lobby")},
         {"gameData null", text_answer(R"({"phase":"Lobby","gameData":null})"), not_connected},
-        {"queue id -1", text_answer(R"({"phase":"Lobby","gameData":{"queue":{"id":-1}}})"),
-         not_connected},
+        // The client's own shapes: -1 is "none", and members the reader skips are null.
+        {"lobby before a queue applies",
+         text_answer(R"({"gameClient":{"running":false},"gameData":{"gameId":0,"queue":{
+           "id":-1,"mapId":-1,"gameMode":"","gameTypeConfig":{},"queueRewards":{}},
+           "playerChampionSelections":[],"teamOne":[]},"gameDodge":{"state":"Invalid"},
+           "map":{"assets":null,"categorizedContentBundles":null,"gameMode":"","id":0,
+           "perPositionRequiredSummonerSpells":null,"properties":null},"phase":"Lobby"})"),
+         connected("Lobby")},
+        {"Practice Tool",
+         text_answer(R"({"gameData":{"gameId":0,"isCustomGame":true,"queue":{"id":-1,
+           "mapId":-1,"gameMode":"PRACTICETOOL"}},"map":{"assets":{"map-north":null},"id":11,
+           "gameMode":"PRACTICETOOL","properties":null},"phase":"InProgress"})"),
+         connected("InProgress", 0, "PRACTICETOOL", 11)},
+        {"custom game", text_answer(R"({"gameData":{"isCustomGame":true,"queue":{"id":-1,"mapId":11,
+           "gameMode":"CLASSIC"}},"map":{"id":11,"gameMode":"CLASSIC"},"phase":"Lobby"})"),
+         connected("Lobby", 0, "CLASSIC", 11)},
+        {"map id -1", text_answer(R"({"phase":"Lobby","map":{"id":-1}})"), connected("Lobby")},
+        {"queue id above 32 bits",
+         text_answer(R"({"phase":"Lobby","gameData":{"queue":{"id":4294967296}}})"), not_connected},
+        {"queue id 4294967295",
+         text_answer(R"({"phase":"Lobby","gameData":{"queue":{"id":4294967295}}})"),
+         connected("Lobby", 4294967295u)},
         {"queue id 420.0", text_answer(R"({"phase":"Lobby","gameData":{"queue":{"id":420.0}}})"),
          not_connected},
         {"phase twice", text_answer(R"({"phase":"Lobby","phase":"None"})"), not_connected},
@@ -230,6 +250,24 @@ TEST_F(ClientStatusTest, ReadsTheSelectionInChampionSelect) {
     EXPECT_EQ(read(link), in_select(std::nullopt)) << "session 404";
     EXPECT_EQ(read(link), in_select(std::nullopt)) << "session without myTeam";
     EXPECT_EQ(read(link), in_select(std::nullopt)) << "champion id -1";
+}
+
+TEST_F(ClientStatusTest, FollowsChampionSelectInThePracticeTool) {
+    FakeLeagueClient fake;
+    fake.answer("GET", "/lol-gameflow/v1/session",
+                text_answer(R"({"gameData":{"gameId":0,"isCustomGame":true,"queue":{"id":-1,
+                  "mapId":-1,"gameMode":"PRACTICETOOL"}},"map":{"id":11,"gameMode":"PRACTICETOOL",
+                  "assets":null},"phase":"ChampSelect"})"));
+    fake.answer("GET", "/lol-champ-select/v1/session",
+                json_answer(testing::champ_select_session(
+                    5, {{"championId", 103}, {"assignedPosition", ""}},
+                    json::array({json::array({{{"actorCellId", 3},
+                                               {"type", "pick"},
+                                               {"championId", 103},
+                                               {"completed", true}}})}))));
+    auto link = fake.link(runtime_.blocking_pool());
+    EXPECT_EQ(read(link), connected("ChampSelect", 0, "PRACTICETOOL", 11,
+                                    GameContext{103, "UNKNOWN", true, true, 5}));
 }
 
 TEST_F(ClientStatusTest, ReadsTheLockfileAfreshOnEveryCall) {
