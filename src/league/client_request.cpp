@@ -5,6 +5,10 @@
 
 namespace corvantis::league {
 
+std::string client_rejected_sentence(int status) {
+    return "League client rejected the request (" + std::to_string(status) + ")";
+}
+
 asio::awaitable<Result<nlohmann::json>> client_request(ClientLink& link, std::string method,
                                                        std::string path,
                                                        std::optional<nlohmann::json> body) {
@@ -31,8 +35,7 @@ asio::awaitable<Result<nlohmann::json>> client_request(ClientLink& link, std::st
         co_return fail(std::string(sentence_client_silent));
     }
     if (response->status() < 200 || response->status() > 299) {
-        co_return fail("League client rejected the request (" + std::to_string(response->status()) +
-                       ")");
+        co_return fail(client_rejected_sentence(response->status()));
     }
 
     auto text = co_await support::read_body(*response, client_response_limit);

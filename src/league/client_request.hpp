@@ -17,9 +17,12 @@ inline constexpr std::string_view sentence_client_incomplete = "Incomplete clien
 inline constexpr std::string_view sentence_client_too_large = "Client response too large";
 inline constexpr std::string_view sentence_client_invalid = "Invalid client response";
 
+// "League client rejected the request (<status>)".
+std::string client_rejected_sentence(int status);
+
 // One request to the League client's local interface: the answer's JSON value (null for an
-// empty body) or one of the sentences above, or "League client rejected the request (<code>)".
-// Discovers only when the link has no lockfile path; the link is the caller's alone meanwhile.
+// empty body) or one of the sentences above, or client_rejected_sentence of a status outside 200 to
+// 299. Discovers only when the link has no lockfile path; the link is the caller's alone meanwhile.
 asio::awaitable<Result<nlohmann::json>> client_request(
     ClientLink& link, std::string method, std::string path,
     std::optional<nlohmann::json> body = std::nullopt);

@@ -5,6 +5,7 @@
 #include "league/client_call.hpp"
 #include "league/import_settings.hpp"
 #include "league/json_kind_equal.hpp"
+#include "league/my_selection.hpp"
 #include "league/selection_check.hpp"
 
 namespace corvantis::league {
@@ -185,7 +186,7 @@ asio::awaitable<Result<std::string>> import_loadout(ImportSlotRef slot, ImportSe
             co_return fail(std::string(sentence_spells_unavailable));
         }
         auto selection =
-            co_await client_call(link, "GET", "/lol-champ-select/v1/session/my-selection");
+            co_await read_my_selection(link);
         if (!selection) {
             co_return fail(std::move(selection.error()));
         }
@@ -248,7 +249,7 @@ asio::awaitable<Result<std::string>> import_loadout(ImportSlotRef slot, ImportSe
             co_return failed(std::move(enabled.error()));
         }
         auto selection =
-            co_await client_call(link, "GET", "/lol-champ-select/v1/session/my-selection");
+            co_await read_my_selection(link);
         if (!selection) {
             co_return failed(std::move(selection.error()));
         }

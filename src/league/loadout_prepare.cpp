@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "league/client_call.hpp"
+#include "league/my_selection.hpp"
 #include "league/selection_check.hpp"
 
 namespace corvantis::league {
@@ -61,8 +62,7 @@ asio::awaitable<Status> prepare_loadout(ImportSlotRef slot, LinkFactory new_link
     if (!pages) {
         co_return fail(std::move(pages.error()));
     }
-    auto selection =
-        co_await client_call(*link, "GET", "/lol-champ-select/v1/session/my-selection");
+    auto selection = co_await read_my_selection(*link);
     if (!selection) {
         co_return fail(std::move(selection.error()));
     }

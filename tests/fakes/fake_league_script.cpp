@@ -157,6 +157,7 @@ void ScriptedRoutes::apply_loadout(const nlohmann::json& loadout) {
     if (changed("selection")) {
         loadout_->serve_my_selection(loadout["selection"]);
     }
+    loadout_->answer_get_my_selection(loadout.value("getMySelection", true));
     loadout_given_ = loadout;
     const auto serve = [&](const char* key, const nlohmann::json& body) {
         testing::ScriptedResponse response;
@@ -196,6 +197,9 @@ testing::ScriptedResponse ScriptedRoutes::answer(const std::string& key,
     log(request);
     const auto& answers = script_.at(key);
     const auto index = std::min(served_[key]++, answers.size() - 1);
+    if (loadout_ && key == "GET /lol-champ-select/v1/session") {
+        return loadout_->with_selection_in_session(answers[index]);
+    }
     return answers[index];
 }
 

@@ -15,7 +15,11 @@
 // (a change by hand) whenever the file names it anew, and the client's game data for loadouts:
 //
 //   "loadout": {"pages": [...], "selection": {"spell1Id": 4, "spell2Id": 7},
-//               "styles": true, "spells": true, "summoner": {"summonerId": 9, "summonerLevel": 30}}
+//               "styles": true, "spells": true, "summoner": {"summonerId": 9, "summonerLevel": 30},
+//               "getMySelection": false}
+//
+// With "getMySelection" false the client publishes only PATCH for my-selection: its GET answers
+// 404 and the champion-select session's local cell carries the selection's spells.
 //
 // Its routes take precedence over keys of the same name. Every request these routes answer,
 // writes included, is logged with its body like the others.

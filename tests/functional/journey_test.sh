@@ -67,9 +67,9 @@ script=$work/client.json
 # set_phase <phase> [champion-select session]: the script for that stage.
 set_phase() {
   local phase=$1 session=${2:-}
-  python3 - "$script" "$phase" "$session" <<'PY'
+  python3 - "$script" "$phase" "$session" "$mode" <<'PY'
 import json, sys
-path, phase, session = sys.argv[1:]
+path, phase, session, mode = sys.argv[1:]
 queue = {"id": 420, "gameMode": "CLASSIC", "mapId": 11}
 script = {
     "GET /lol-gameflow/v1/session": {"json": {"phase": phase, "gameData": {"gameId": 4821, "queue": queue}}},
@@ -91,6 +91,9 @@ script = {
                                                       [8313, 8352, 8345], [8347, 8410, 8316],
                                                       [5008, 5005, 5007], [5008, 5010, 5001], [5011, 5013, 5001]]]}]},
 }
+if mode == "wine":
+    # A client that publishes only PATCH for my-selection: its GET answers 404.
+    script["loadout"]["getMySelection"] = False
 if session == "jinx":
     script["GET /lol-champ-select/v1/session"] = {"json": {
         "gameId": 4821, "localPlayerCellId": 3,
@@ -163,6 +166,10 @@ expect_page "the main page shows the import's status" "$main_page" \
 # The reference's Flash and Heal, Flash left on the key the player keeps it on.
 [ "$(bodies_of PATCH /lol-champ-select/v1/session/my-selection)" = '{"spell1Id":7,"spell2Id":4}' ] ||
   fail "the client got other spells: $(bodies_of PATCH /lol-champ-select/v1/session/my-selection)"
+if [ "$mode" = wine ]; then
+  [ -n "$(grep '"target":"/lol-champ-select/v1/session/my-selection"' "$client_folder/requests.jsonl" | grep '"method":"GET"')" ] ||
+    fail "the import never asked for my-selection, which this client refuses"
+fi
 echo "ok: the client got the reference's rune page and spells, once each"
 shot 3-champion-select
 

@@ -81,6 +81,11 @@ void FakeLeagueClient::answer(std::string method, std::string path, ScriptedResp
 }
 
 void FakeLeagueClient::handle(std::string method, std::string path, RouteHandler handler) {
+    if (method == "GET" && path == "/lol-champ-select/v1/session") {
+        handler = [this, given = std::move(handler)](const RecordedRequest& request) {
+            return loadout_->with_selection_in_session(given(request));
+        };
+    }
     // Also called from the server's thread, when a POST makes a page.
     std::lock_guard lock(routes_mutex_);
     server_->route(method, path, handler);
@@ -101,6 +106,10 @@ void FakeLeagueClient::serve_my_selection(nlohmann::json selection) {
 
 nlohmann::json FakeLeagueClient::my_selection() const {
     return loadout_->my_selection();
+}
+
+void FakeLeagueClient::answer_get_my_selection(bool answered) {
+    loadout_->answer_get_my_selection(answered);
 }
 
 std::vector<RecordedRequest> FakeLeagueClient::requests() const {

@@ -72,6 +72,9 @@ public:
     nlohmann::json rune_pages() const;
     void serve_my_selection(nlohmann::json selection);
     nlohmann::json my_selection() const;
+    // A client without GET my-selection (see FakeLoadout); applies to session answers routed
+    // before and after.
+    void answer_get_my_selection(bool answered);
 
     // Every request so far (across restarts), oldest first.
     std::vector<RecordedRequest> requests() const;

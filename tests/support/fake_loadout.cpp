@@ -36,6 +36,7 @@ struct FakeLoadout::State {
     json pages = json::array();
     std::uint64_t next_id = 1001;
     json selection = json::object();
+    bool get_answered = true;
 
     // Called with the mutex held.
     void make_only_current(const json& page) {
@@ -136,6 +137,11 @@ void FakeLoadout::serve_my_selection(json selection) {
     auto state = state_;
     route_("GET", selection_path, [state](const RecordedRequest&) {
         std::lock_guard lock(state->mutex);
+        if (!state->get_answered) {
+            const json refused = {
+                {"errorCode", "RPC_ERROR"}, {"httpStatus", 404}, {"message", "Invalid URI format"}};
+            return answer(404, &refused);
+        }
         return answer(200, &state->selection);
     });
     route_("PATCH", selection_path, [state](const RecordedRequest& request) {
@@ -155,6 +161,34 @@ void FakeLoadout::serve_my_selection(json selection) {
 json FakeLoadout::my_selection() const {
     std::lock_guard lock(state_->mutex);
     return state_->selection;
+}
+
+void FakeLoadout::answer_get_my_selection(bool answered) {
+    std::lock_guard lock(state_->mutex);
+    state_->get_answered = answered;
+}
+
+ScriptedResponse FakeLoadout::with_selection_in_session(ScriptedResponse session) const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->get_answered || session.status != 200) {
+        return session;
+    }
+    auto value = json::parse(session.body, nullptr, false);
+    if (!value.is_object() || !value.contains("myTeam") || !value["myTeam"].is_array()) {
+        return session;
+    }
+    for (auto& member : value["myTeam"]) {
+        if (member.is_object() && member.contains("cellId") &&
+            member["cellId"] == value.value("localPlayerCellId", json())) {
+            for (const char* key : {"spell1Id", "spell2Id"}) {
+                if (state_->selection.is_object() && state_->selection.contains(key)) {
+                    member[key] = state_->selection[key];
+                }
+            }
+        }
+    }
+    session.body = value.dump();
+    return session;
 }
 
 namespace {

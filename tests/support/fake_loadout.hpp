@@ -18,7 +18,9 @@ namespace corvantis::testing {
 //   every id given) and answers it; PUT /lol-perks/v1/pages/<id> replaces one, keeping its id;
 //   DELETE removes one. A page written with "current" true becomes the only current one.
 // - GET /lol-champ-select/v1/session/my-selection answers the selection; PATCH merges the body
-//   into it.
+//   into it. A client that publishes only PATCH answers the GET with 404
+//   (answer_get_my_selection(false)); its champion-select session then carries the selection's
+//   spells in the local player's cell (with_selection_in_session).
 // Serving again replaces the pages or the selection, as a change by hand would.
 class FakeLoadout {
 public:
@@ -29,6 +31,10 @@ public:
     nlohmann::json rune_pages() const;
     void serve_my_selection(nlohmann::json selection);
     nlohmann::json my_selection() const;
+    void answer_get_my_selection(bool answered);
+    // An answer of GET /lol-champ-select/v1/session as such a client gives it: unchanged while
+    // the GET is answered, or when it holds no local player's cell.
+    ScriptedResponse with_selection_in_session(ScriptedResponse session) const;
 
 private:
     struct State;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -165,6 +166,24 @@ TEST(LoadoutImport, Scenarios) {
          fail("Automatic import was disabled."),
          {},
          handled_no_page},
+        {"a client without GET my-selection",
+         [](LoadoutScene& s) { s.fake.answer_get_my_selection(false); },
+         nothing,
+         scene_runes(),
+         scene_spells,
+         "Runes applied \u00b7 summoner spells applied",
+         {post_page, patch_spells},
+         handled_page_1001},
+        {"a client without GET my-selection, spells swapped by hand",
+         [](LoadoutScene& s) { s.fake.answer_get_my_selection(false); },
+         [](LoadoutScene& s) {
+             s.fake.serve_my_selection({{"spell1Id", 7}, {"spell2Id", 14}});
+         },
+         scene_runes(),
+         scene_spells,
+         "Your summoner-spell changes were preserved.",
+         {},
+         "(none)"},
         {"the champion swapped after the rune page was written",
          [](LoadoutScene& s) {
              const auto same = json_answer(selecting(scene_session, scene_champion));

@@ -5,6 +5,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "loadout_scene.hpp"
@@ -41,6 +42,47 @@ TEST(LoadoutPrepare, RecordsTheCurrentPageAndSpells) {
                   "GET /lol-gameflow/v1/session", "GET /lol-champ-select/v1/session",
                   "GET /lol-perks/v1/pages", "GET /lol-champ-select/v1/session/my-selection",
                   "GET /lol-gameflow/v1/session", "GET /lol-champ-select/v1/session"}));
+}
+
+TEST(LoadoutPrepare, WithoutGetMySelectionTheSessionCellIsTheSelection) {
+    const struct {
+        const char* name;
+        std::function<void(LoadoutScene&)> set_up;
+        Status answer;
+        json spells;
+    } cases[] = {
+        {"a 404: the local player's cell",
+         [](LoadoutScene& s) { s.fake.answer_get_my_selection(false); }, Status{},
+         json::parse("[14,7]")},
+        {"any other refusal stays",
+         [](LoadoutScene& s) {
+             s.fake.answer("GET", "/lol-champ-select/v1/session/my-selection",
+                           testing::text_answer("{}", 500));
+         },
+         fail("League client rejected the request (500)"), nullptr},
+        {"a 404 and no local cell in the session",
+         [](LoadoutScene& s) {
+             s.fake.answer_get_my_selection(false);
+             auto session = selecting(scene_session, scene_champion);
+             const auto checks = testing::json_answer(session);
+             session["localPlayerCellId"] = 4;
+             // The check before the pages, then the fallback's own read.
+             s.fake.script("GET", "/lol-champ-select/v1/session",
+                           {checks, testing::json_answer(session)});
+         },
+         fail("Invalid client response"), nullptr},
+    };
+    for (const auto& c : cases) {
+        LoadoutScene scene;
+        c.set_up(scene);
+        EXPECT_EQ(scene.prepare(), c.answer) << c.name;
+        if (c.spells.is_null()) {
+            EXPECT_FALSE(scene.baseline.has_value()) << c.name;
+        } else {
+            ASSERT_TRUE(scene.baseline.has_value()) << c.name;
+            EXPECT_EQ(scene.baseline->spells, c.spells) << c.name;
+        }
+    }
 }
 
 TEST(LoadoutPrepare, RefusedCallsLeaveTheSlotAlone) {
