@@ -77,6 +77,20 @@ std::optional<std::string> first_argument(const std::string& cmdline) {
     return cmdline.substr(0, end);
 }
 
+// The value of `name` in a NUL-separated environment block; the first entry wins.
+std::optional<std::string_view> environment_value(std::string_view environment,
+                                                  std::string_view name) {
+    for (std::string_view rest = environment; !rest.empty();) {
+        const auto end = rest.find('\0');
+        const auto entry = rest.substr(0, end);
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+            return entry.substr(name.size() + 1);
+        }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return std::nullopt;
+}
+
 std::string_view last_component(std::string_view path) {
     const auto slash = path.find_last_of("\\/");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -185,21 +199,23 @@ private:
         return std::string(last_component(*argument));
     }
 
+    // Where Wine itself looks: WINEPREFIX, else `.wine` in HOME of the process's own
+    // environment, else in its user's home.
     std::optional<fs::path> wine_prefix(std::uint32_t pid) const {
         const auto environment = read_small(folder_of(pid) / "environ", environ_limit);
         if (!environment) {
             return std::nullopt;
         }
-        constexpr std::string_view key = "WINEPREFIX=";
-        for (std::string_view rest = *environment; !rest.empty();) {
-            const auto end = rest.find('\0');
-            const auto entry = rest.substr(0, end);
-            if (entry.starts_with(key)) {
-                fs::path prefix(std::string(entry.substr(key.size())));
-                // A relative prefix would depend on the process's working folder.
-                return prefix.is_absolute() ? std::optional(prefix) : std::nullopt;
+        if (const auto prefix = environment_value(*environment, "WINEPREFIX")) {
+            const fs::path path{std::string(*prefix)};
+            // A relative prefix would depend on the process's working folder.
+            return path.is_absolute() ? std::optional(path) : std::nullopt;
+        }
+        if (const auto home = environment_value(*environment, "HOME")) {
+            const fs::path path{std::string(*home)};
+            if (path.is_absolute()) {
+                return path / ".wine";
             }
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
         struct stat info {};
         if (::stat(folder_of(pid).c_str(), &info) != 0) {

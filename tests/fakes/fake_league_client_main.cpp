@@ -2,19 +2,18 @@
 //
 //   fake_league_client --folder DIR [--script FILE] [--password TEXT]
 //                      [--root-cert PEM --root-key PEM] [--name LeagueClientUx.exe]
-//                      [--wine PREFIX] [--certificate-names rclient,...]
+//                      [--wine PREFIX | --wine-home HOME] [--certificate-names rclient,...]
 //
 // It copies itself to DIR/<name> and runs that copy, so the process list shows the client's
-// executable name. With --wine it runs as a Wine process does instead: DIR lies in
-// PREFIX/drive_c (reached through PREFIX/dosdevices/c:), the executable is a copy of this
-// program standing for Wine's loader (PREFIX/loader/wine64-preloader), started through the link
-// DIR/<name> so that comm is the client's, with argv[0] the Windows path
-// (C:\...\LeagueClientUx.exe) and WINEPREFIX set. The copy serves HTTPS on 127.0.0.1
-// (certificate for "rclient" only unless --certificate-names says otherwise, like the real one
-// not naming 127.0.0.1), writes DIR/lockfile, DIR/root.pem (the root its
-// certificate chains to: a fresh one, or --root-cert when given with its key) and appends
-// each scripted request to DIR/requests.jsonl. It prints "port N" once ready and serves until
-// SIGTERM or SIGINT, then removes the lockfile and writes every request to DIR/requests.json.
+// executable name. With --wine or --wine-home it runs as Wine runs the client instead (see
+// fake_wine.hpp): DIR lies in the prefix's drive_c, WINEPREFIX=PREFIX is in the environment
+// with --wine, and with --wine-home the prefix is Wine's default, HOME/.wine, with HOME set
+// and no WINEPREFIX. The lockfile then names a Windows process id. The copy serves HTTPS on
+// 127.0.0.1 (certificate for "rclient" only unless --certificate-names says otherwise, like the
+// real one not naming 127.0.0.1), writes DIR/lockfile, DIR/root.pem (the root its certificate
+// chains to: a fresh one, or --root-cert when given with its key) and appends each scripted request
+// to DIR/requests.jsonl. It prints "port N" once ready and serves until SIGTERM or SIGINT, then
+// removes the lockfile and writes every request to DIR/requests.json.
 
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 
 #include "fake_authority.hpp"
 #include "fake_league_script.hpp"
+#include "fake_wine.hpp"
 #include "support/https_test_server.hpp"
 #include "support/test_certificates.hpp"
 
@@ -48,27 +48,26 @@ struct Options {
     std::optional<fs::path> root_cert;
     std::optional<fs::path> root_key;
     std::string name = "LeagueClientUx.exe";
-    std::optional<fs::path> wine_prefix;
+    std::optional<fakes::WineRun> wine;
     std::vector<std::string> certificate_names = {"rclient"};
 };
-
-constexpr const char* loader_name = "wine64-preloader";
 
 int usage(const char* why) {
     std::cerr << "fake_league_client: " << why
               << "\nusage: fake_league_client --folder DIR [--script FILE] [--password TEXT] "
-                 "[--root-cert PEM --root-key PEM] [--name FILE] [--wine PREFIX] "
-                 "[--certificate-names LIST]\n";
+                 "[--root-cert PEM --root-key PEM] [--name FILE] [--wine PREFIX | --wine-home "
+                 "HOME] [--certificate-names LIST]\n";
     return 2;
 }
 
-std::optional<Options> parse(int argc, char** argv) {
+std::optional<Options> parse(const std::vector<std::string>& arguments) {
     Options options;
     std::map<std::string, std::string> values;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        values[argv[i]] = argv[i + 1];
+    for (std::size_t i = 1; i + 1 < arguments.size(); i += 2) {
+        values[arguments[i]] = arguments[i + 1];
     }
-    if (argc % 2 == 0 || !values.contains("--folder")) {
+    if (arguments.size() % 2 == 0 || !values.contains("--folder") ||
+        (values.contains("--wine") && values.contains("--wine-home"))) {
         return std::nullopt;
     }
     for (const auto& [flag, value] : values) {
@@ -85,7 +84,9 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (flag == "--name") {
             options.name = value;
         } else if (flag == "--wine") {
-            options.wine_prefix = fs::absolute(value);
+            options.wine = fakes::WineRun{fs::absolute(value), true};
+        } else if (flag == "--wine-home") {
+            options.wine = fakes::WineRun{fs::absolute(value) / ".wine", false};
         } else if (flag == "--certificate-names") {
             options.certificate_names = fakes::split_names(value);
         } else {
@@ -95,8 +96,8 @@ std::optional<Options> parse(int argc, char** argv) {
     if (options.root_cert.has_value() != options.root_key.has_value()) {
         return std::nullopt;
     }
-    if (options.wine_prefix) {
-        const auto inside = options.folder.lexically_relative(*options.wine_prefix / "drive_c");
+    if (options.wine) {
+        const auto inside = options.folder.lexically_relative(options.wine->prefix / "drive_c");
         if (inside.empty() || *inside.begin() == "..") {
             return std::nullopt;
         }
@@ -123,43 +124,12 @@ int become_client(const Options& options, char** argv) {
     return 1;
 }
 
-// Runs a copy of this program as Wine would run the client; returns only on failure.
-int become_wine_client(const Options& options, char** argv) {
-    const auto& prefix = *options.wine_prefix;
-    const auto drive = prefix / "drive_c";
-    fs::create_directories(options.folder);
-    fs::create_directories(prefix / "dosdevices");
-    if (!fs::exists(fs::symlink_status(prefix / "dosdevices" / "c:"))) {
-        fs::create_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    }
-    fs::create_directories(prefix / "loader");
-    const auto loader = prefix / "loader" / loader_name;
-    fs::copy_file("/proc/self/exe", loader, fs::copy_options::overwrite_existing);
-    fs::permissions(loader, fs::perms::owner_all);
-    const auto exe = options.folder / options.name;
-    std::error_code ignored;
-    fs::remove(exe, ignored);
-    fs::create_symlink(loader, exe);
-
-    std::string windows_path = "C:";
-    for (const auto& part : options.folder.lexically_relative(drive) / options.name) {
-        windows_path += "\\" + part.string();
-    }
-    argv[0] = windows_path.data();
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
-    ::execv(exe.c_str(), argv);
-    std::perror("fake_league_client: exec");
-    return 1;
-}
-
 // True in the copy that serves, false in the program that was started.
 bool is_running_copy(const Options& options) {
-    const auto exe = fs::read_symlink("/proc/self/exe").filename();
-    if (options.wine_prefix) {
-        const char* prefix = std::getenv("WINEPREFIX");
-        return exe == loader_name && prefix != nullptr && fs::path(prefix) == *options.wine_prefix;
+    if (options.wine) {
+        return fakes::is_wine_copy(options.wine->prefix);
     }
-    return exe == options.name;
+    return fs::read_symlink("/proc/self/exe").filename() == options.name;
 }
 
 int serve(const Options& options) {
@@ -184,9 +154,14 @@ int serve(const Options& options) {
         routes = std::make_unique<fakes::ScriptedRoutes>(server, *options.script,
                                                          options.folder / "requests.jsonl");
     }
+    if (options.wine) {
+        fakes::act_as_wine_client(options.wine->prefix, options.name);
+    }
+    const std::uint32_t pid =
+        options.wine ? fakes::windows_pid() : static_cast<std::uint32_t>(::getpid());
     write_atomically(options.folder / "root.pem", root_pem);
-    write_atomically(options.folder / "lockfile", "LeagueClient:" + std::to_string(::getpid()) +
-                                                      ":" + std::to_string(server.port()) + ":" +
+    write_atomically(options.folder / "lockfile", "LeagueClient:" + std::to_string(pid) + ":" +
+                                                      std::to_string(server.port()) + ":" +
                                                       options.password + ":https");
     std::cout << "port " << server.port() << std::endl;
 
@@ -209,14 +184,19 @@ int serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = parse(argc, argv);
+    fakes::be_companion_if_one(argc, argv);
+    const auto arguments = fakes::without_trailing_empty(argc, argv);
+    const auto options = parse(arguments);
     if (!options) {
         return usage("bad arguments");
     }
     try {
         if (!is_running_copy(*options)) {
-            return options->wine_prefix ? become_wine_client(*options, argv)
-                                        : become_client(*options, argv);
+            if (options->wine) {
+                return fakes::exec_under_wine(*options->wine, options->folder / options->name,
+                                              {arguments.begin() + 1, arguments.end()});
+            }
+            return become_client(*options, argv);
         }
         return serve(*options);
     } catch (const std::exception& error) {

@@ -146,7 +146,7 @@ shot 1-start
 set_phase Lobby
 start_fake "$script" "$client_folder" "${client_arguments[@]}"
 if [ "$mode" = wine ]; then
-  [ "$(readlink "/proc/$fake_pid/exe")" = "$prefix/loader/wine64-preloader" ] || fail "the fake is not run by Wine's loader"
+  [ "$(basename "$(readlink "/proc/$fake_pid/exe")")" = wine64 ] || fail "the fake is not run by Wine's binary"
 fi
 expect_client "the client in the lobby is followed" "c.connected && c.phase === 'Lobby' && c.queueId === 420"
 shot 2-lobby

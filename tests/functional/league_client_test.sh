@@ -18,10 +18,15 @@ start_window_manager
 start_program
 wait_for_windows
 
-prefix=$work/home/.wine
+# Wine's default prefix in a HOME of the client's own, neither the program's nor the user
+# database's; after the restart the same prefix through WINEPREFIX.
+wine_home=$work/wine-home
+prefix=$wine_home/.wine
 wine_folder="$prefix/drive_c/Riot Games/League of Legends"
-start_fake "$work/champ-select.json" "$wine_folder" --wine "$prefix"
-[ "$(readlink "/proc/$fake_pid/exe")" = "$prefix/loader/wine64-preloader" ] || fail "the fake is not run by its loader"
+start_fake "$work/champ-select.json" "$wine_folder" --wine-home "$wine_home"
+[ "$(basename "$(readlink "/proc/$fake_pid/exe")")" = wine64 ] || fail "the fake is not run by Wine's binary"
+[ "$wine_home" != "$HOME" ] && [ "$wine_home" != "$(getent passwd "$(id -u)" | cut -d: -f6)" ] ||
+  fail "the client's HOME is not its own"
 expect_client "a client under Wine in champion select is read" \
   "c.connected && c.phase === 'ChampSelect' && c.queueId === 420 && c.selection !== null &&
    c.selection.championId === 103 && c.selection.position === 'MIDDLE'"

@@ -91,11 +91,14 @@ fs::path make_tree(const fs::path& base, const ProcessCase& c) {
     return proc;
 }
 
-const std::string wine_loader = "@/usr/lib/wine/wine64-preloader";
+// Wine's binary as Debian's wine 8.0 runs a program; argv is the Windows path, the arguments,
+// then the empty rest of what Wine rewrote in place.
+const std::string wine_loader = "@/usr/lib/wine/wine64";
 const std::string riot_path = R"(C:\Riot Games\League of Legends\LeagueClientUx.exe)";
 
 FakeProc wine(std::uint32_t pid, std::string argv0, std::optional<std::string> environment) {
-    return FakeProc{pid, "LeagueClientUx.", wine_loader, nul_joined({argv0, "--locale=en_US"}),
+    return FakeProc{pid, "LeagueClientUx.", wine_loader,
+                    nul_joined({argv0, "--locale=en_US", "", "", "", "", ""}),
                     std::move(environment)};
 }
 
@@ -117,8 +120,20 @@ TEST(ProcFsProcessList, FindsNativeAndWineClientsInAProcTree) {
          {wine(11, riot_path, in_pfx)},
          prefix_with_client("pfx"),
          pfx_lockfile},
-        {"a Wine process without WINEPREFIX uses .wine in its user's home",
+        {"a Wine process without WINEPREFIX uses .wine in its own HOME",
+         {wine(12, riot_path, nul_joined({"LANG=C", "HOME=@/elsewhere"}))},
+         prefix_with_client("elsewhere/.wine"),
+         "elsewhere/.wine/drive_c/Riot Games/League of Legends/lockfile"},
+        {"its own HOME wins over its user's home",
          {wine(12, riot_path, nul_joined({"HOME=@/elsewhere"}))},
+         prefix_with_client("home/.wine"),
+         {}},
+        {"without HOME in its environment, its user's home",
+         {wine(12, riot_path, nul_joined({"HOMEPATH=@/elsewhere", "LANG=C"}))},
+         prefix_with_client("home/.wine"),
+         "home/.wine/drive_c/Riot Games/League of Legends/lockfile"},
+        {"a relative HOME counts as none",
+         {wine(12, riot_path, nul_joined({"HOME=elsewhere"}))},
          prefix_with_client("home/.wine"),
          "home/.wine/drive_c/Riot Games/League of Legends/lockfile"},
         {"drive D through its own link",

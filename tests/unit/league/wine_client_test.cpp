@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "league/client_status_read.hpp"
+#include "league/discovery.hpp"
 #include "league/lockfile.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/fake_league_process.hpp"
@@ -16,6 +18,49 @@ namespace corvantis::league {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Children of `pid` by their comm.
+std::vector<std::string> children_comms(std::uint32_t pid) {
+    std::vector<std::string> comms;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const auto status = testing::file_text(entry.path() / "stat");
+        // "pid (comm) state ppid ...": comm may hold spaces, so read from its closing bracket.
+        const auto close = status.rfind(')');
+        const auto open = status.find('(');
+        if (close == std::string::npos || open == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(status.substr(close + 2));
+        std::string state;
+        std::uint32_t parent = 0;
+        rest >> state >> parent;
+        if (parent == pid) {
+            comms.push_back(status.substr(open + 1, close - open - 1));
+        }
+    }
+    std::ranges::sort(comms);
+    return comms;
+}
+
+// What the system shows of a Wine process, as Debian's wine 8.0 runs one.
+void expect_looks_like_wine(std::uint32_t pid, const fs::path& folder, bool prefix_set) {
+    const auto proc = fs::path("/proc") / std::to_string(pid);
+    EXPECT_EQ(fs::read_symlink(proc / "exe").filename(), "wine64");
+    EXPECT_EQ(testing::file_text(proc / "comm"), "LeagueClientUx.\n");
+    const auto cmdline = testing::file_text(proc / "cmdline");
+    EXPECT_TRUE(
+        cmdline.starts_with("C:\\Riot Games\\League of Legends\\LeagueClientUx.exe\0--folder\0"))
+        << cmdline;
+    EXPECT_TRUE(cmdline.ends_with(std::string(20, '\0'))) << "a run of empty arguments";
+    const auto environment = testing::file_text(proc / "environ");
+    EXPECT_EQ(environment.find("WINEPREFIX=") != std::string::npos, prefix_set);
+    const auto lockfile = testing::file_text(folder / "lockfile");
+    EXPECT_FALSE(lockfile.starts_with("LeagueClient:" + std::to_string(pid) + ":"))
+        << "the lockfile names the Windows process id: " << lockfile;
+    EXPECT_EQ(children_comms(pid),
+              (std::vector<std::string>{"plugplay.exe", "rpcss.exe", "services.exe", "svchost.exe",
+                                        "winedevice.exe", "wineserver64"}));
+}
 
 TEST(WineLeagueClient, IsFoundPolledAndFollowedAcrossARestart) {
     testing::TempFolder temp;
@@ -37,10 +82,7 @@ TEST(WineLeagueClient, IsFoundPolledAndFollowedAcrossARestart) {
     auto fake = std::make_unique<testing::StandaloneFakeLeague>(CORVANTIS_FAKE_LEAGUE_CLIENT,
                                                                 arguments, folder);
 
-    // What the system shows of it: Wine's loader as exe, the client's name in comm.
-    const auto proc = fs::path("/proc") / std::to_string(fake->pid());
-    EXPECT_EQ(fs::read_symlink(proc / "exe").filename(), "wine64-preloader");
-    EXPECT_EQ(testing::file_text(proc / "comm"), "LeagueClientUx.\n");
+    expect_looks_like_wine(fake->pid(), folder, true);
     auto system = system_process_list();
     const auto table = system->snapshot();
     const auto entry = std::ranges::find(table, fake->pid(), &ProcessEntry::pid);
@@ -79,6 +121,27 @@ TEST(WineLeagueClient, IsFoundPolledAndFollowedAcrossARestart) {
     EXPECT_EQ(link.lockfile_path, folder / "lockfile");
     EXPECT_EQ(processes->snapshots(), 2);
     runtime.stop();
+}
+
+TEST(WineLeagueClient, InWinesDefaultPrefixIsFoundThroughItsOwnHome) {
+    testing::TempFolder temp;
+    // A HOME of its own, neither the user database's nor this test's.
+    const auto home = temp.path() / "elsewhere";
+    const auto folder = home / ".wine" / "drive_c" / "Riot Games" / "League of Legends";
+    std::ofstream(temp.path() / "script.json") << R"({})";
+    testing::StandaloneFakeLeague fake(CORVANTIS_FAKE_LEAGUE_CLIENT,
+                                       {"--folder", folder.string(), "--wine-home", home.string(),
+                                        "--script", (temp.path() / "script.json").string()},
+                                       folder);
+    expect_looks_like_wine(fake.pid(), folder, false);
+    EXPECT_NE(testing::file_text(fs::path("/proc") / std::to_string(fake.pid()) / "environ")
+                  .find("HOME=" + home.string() + std::string(1, '\0')),
+              std::string::npos);
+
+    auto system = system_process_list();
+    EXPECT_EQ(system->executable_path(fake.pid()), folder / "LeagueClientUx.exe");
+    testing::ChosenProcesses processes({fake.pid()});
+    EXPECT_EQ(discover_lockfile(processes), folder / "lockfile");
 }
 
 }  // namespace
