@@ -23,43 +23,13 @@
 
 #include "support/http_client.hpp"
 #include "support/http_tls.hpp"
+#include "support/http_transfer.hpp"
 #include "support/pending_waiters.hpp"
 
 // The network side of HttpClient: one thread per client drives a curl multi handle; callers
 // hand it transfers and wait for their head and body pieces through one-shot waiters.
 
 namespace corvantis::support::detail {
-
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlMultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-struct CurlSlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct CurlShareDeleter {
-    void operator()(CURLSH* handle) const { curl_share_cleanup(handle); }
-};
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using curl_easy_ptr = std::unique_ptr<CURL, CurlEasyDeleter>;
-using curl_multi_ptr = std::unique_ptr<CURLM, CurlMultiDeleter>;
-using curl_slist_ptr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
-using curl_url_ptr = std::unique_ptr<CURLU, CurlUrlDeleter>;
-using curl_share_ptr = std::unique_ptr<CURLSH, CurlShareDeleter>;
-
-struct ResponseHead {
-    int status = 0;
-    std::vector<HttpHeader> headers;
-    std::optional<std::uint64_t> content_length;
-};
-
-using BodyPiece = HttpResult<std::optional<std::string>>;
-using HeadWaiter = std::move_only_function<void(HttpResult<ResponseHead>)>;
-using ChunkWaiter = std::move_only_function<void(BodyPiece)>;
 
 // One wait of a coroutine on the engine: completed from the engine's thread, or taken back
 // when the coroutine's context shuts down, whichever comes first.
@@ -120,38 +90,6 @@ std::move_only_function<void(T)> resume_at_home(Handler handler) {
     return [wait = std::move(wait)](T value) { wait->complete(std::move(value)); };
 }
 
-class HttpEngine;
-
-struct HttpTransfer {
-    HttpTransfer() = default;
-    HttpTransfer(const HttpTransfer&) = delete;
-    HttpTransfer& operator=(const HttpTransfer&) = delete;
-    ~HttpTransfer();
-
-    // Set up by the caller before the engine sees the transfer; afterwards the engine's alone.
-    // The lists go after the handle that points at them.
-    curl_slist_ptr header_list;
-    curl_slist_ptr resolve_list;
-    curl_easy_ptr easy;
-    // Where the handle goes back to when the transfer ends; none for a handle of its own.
-    HttpEngine* handle_home = nullptr;
-    TlsPeer tls_peer;
-    bool over_tls = false;
-    char error_text[CURL_ERROR_SIZE] = {};
-    ResponseHead head;
-    bool head_done = false;
-    HeadWaiter head_waiter;
-
-    // Shared between the engine and the reader of the body.
-    std::mutex mutex;
-    std::string buffered;
-    bool paused = false;
-    bool resume_requested = false;
-    bool finished = false;
-    std::optional<HttpError> failure;
-    ChunkWaiter chunk_waiter;
-};
-
 class HttpEngine {
 public:
     HttpEngine(HttpSettings settings, std::shared_ptr<const TlsTrust> trust, curl_multi_ptr multi);
@@ -208,12 +146,5 @@ private:
 
     std::thread thread_;
 };
-
-// Classifies a finished transfer's failure by where it happened.
-HttpError transfer_failure(CURLcode code, const HttpTransfer& transfer);
-
-// curl callbacks with an HttpTransfer as their data.
-std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* transfer);
-std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* transfer);
 
 }  // namespace corvantis::support::detail

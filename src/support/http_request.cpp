@@ -226,6 +226,8 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(detail::Ht
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &detail::on_body_data);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &detail::on_connected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     const detail::TlsTrust* trust = engine.trust();
     bool name_check_moved = trust != nullptr && trust->skip_name_check_for_extra_root;

@@ -115,5 +115,27 @@ TEST_F(LiveFetchTest, ConnectionFailures) {
         << "a certificate from another root";
 }
 
+// The game answers one reading, then stops answering on the connections it keeps open: a
+// running game that no longer answers, not one still loading.
+TEST_F(LiveFetchTest, AStallOnAKeptAliveConnectionIsUnavailable) {
+    auto server = serve();
+    testing::FakeLiveGame game(*server);
+    game.play(testing::LiveMatch{});
+    auto http = build_client_http(authority_.root_pem()).value();
+    const auto first = testing::run_task(runtime_, fetch_live_data(http, game.base_url()));
+    ASSERT_TRUE(first) << failure(first);
+    const auto connections = server->connections_accepted();
+
+    for (const char* document : {"activeplayer", "playerlist", "gamestats"}) {
+        server->route("GET", std::string("/liveclientdata/") + document,
+                      ScriptedResponse{.delay_before_head = std::chrono::seconds(4)});
+    }
+    const auto stalled = testing::run_task(runtime_, fetch_live_data(http, game.base_url()));
+    EXPECT_EQ(failure(stalled), "unavailable");
+    EXPECT_EQ(server->connections_accepted(), connections)
+        << "the second reading went over the first one's connections";
+    EXPECT_EQ(server->requests().size(), 6u);
+}
+
 }  // namespace
 }  // namespace corvantis::league
