@@ -1,5 +1,6 @@
 #include "core/live_poll_task.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "core/overlay_control.hpp"
@@ -37,14 +38,26 @@ void apply_live_cycle(shell::Shell& shell, LiveMemory& memory, LiveOutcome outco
 }
 
 asio::awaitable<void> live_poll_task(shell::Shell& shell, support::HttpClient http,
-                                     std::string base_url) {
+                                     std::string base_url,
+                                     std::function<support::MonotonicInstant()> now) {
     LiveMemory memory;
     for (;;) {
-        const auto start = support::monotonic_now();
-        auto outcome = co_await read_live_outcome(http, base_url);
-        const bool produced = std::holds_alternative<league::LiveStats>(outcome);
-        apply_live_cycle(shell, memory, std::move(outcome));
-        co_await support::pause_until(next_live_cycle(start, produced, support::monotonic_now()));
+        std::optional<support::MonotonicInstant> next;
+        // A cycle that fails in any way (an allocation failure included) is dropped whole: the
+        // task must outlive it, or `connection`, `live` and the overlay would freeze.
+        try {
+            const auto start = now();
+            auto outcome = co_await read_live_outcome(http, base_url);
+            const bool produced = std::holds_alternative<league::LiveStats>(outcome);
+            apply_live_cycle(shell, memory, std::move(outcome));
+            next = next_live_cycle(start, produced, now());
+        } catch (...) {
+        }
+        if (next) {
+            co_await support::pause_until(*next);
+        } else {
+            co_await support::pause_for(live_period_otherwise);
+        }
     }
 }
 

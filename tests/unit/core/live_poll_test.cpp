@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -168,6 +169,24 @@ TEST_F(LivePollTest, TheScriptedMatch) {
     EXPECT_EQ(snapshots(), 4u);
     cycle();
     EXPECT_EQ(snapshots(), 4u);
+}
+
+// A cycle that throws (here its clock) is dropped; the task goes on and follows the match.
+TEST_F(LivePollTest, TheTaskOutlivesACycleThatThrows) {
+    game_.play(testing::LiveMatch{});
+    shell_.use_runtime(runtime_);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    runtime_.spawn(live_poll_task(shell_, http_, game_.base_url(), [calls] {
+        if (calls->fetch_add(1) == 0) {
+            throw std::bad_alloc();
+        }
+        return support::monotonic_now();
+    }));
+    EXPECT_TRUE(shell_.run_until([&] { return snapshots() > 0; }, std::chrono::seconds(20)))
+        << "clock calls: " << calls->load() << ", connection: " << state().connection;
+    runtime_.stop();
+    EXPECT_EQ(state().connection, "live");
+    EXPECT_GE(calls->load(), 3);
 }
 
 TEST_F(LivePollTest, ABrokenLockLeavesEverythingAsItWas) {
