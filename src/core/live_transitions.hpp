@@ -20,14 +20,16 @@ inline constexpr std::chrono::milliseconds live_least_pause{50};
 // The same champion with the game time gone back by more than this is a new match.
 inline constexpr double new_match_step_back = 30;
 
-// The champion and game time of the last figures that reached the state; only for telling a
-// new match. Survives failures.
+// The champion and game time of the last figures that reached the state, for telling a new
+// match, and whether the overlay was shown when the last pause in a match began. Survives
+// failures.
 struct LiveMemory {
     struct Seen {
         std::string championKey;
         double gameTime = 0;
     };
     std::optional<Seen> last;
+    bool shown_at_pause = false;
 };
 
 using LiveOutcome = std::variant<league::LiveStats, league::LiveFailure>;

@@ -83,6 +83,9 @@ FakeLiveGame::FakeLiveGame(HttpsTestServer& server) : server_(server) {
         server_.route(
             "GET", path, [state = state_, make](const RecordedRequest&) -> ScriptedResponse {
                 std::lock_guard lock(state->mutex);
+                if (state->failing != 0) {
+                    return {.status = state->failing, .body = "{}"};
+                }
                 if (!state->match) {
                     return {.status = 404, .body = "{\"errorCode\":\"RESOURCE_NOT_FOUND\"}"};
                 }
@@ -98,6 +101,12 @@ std::string FakeLiveGame::base_url() const {
 void FakeLiveGame::play(std::optional<LiveMatch> match) {
     std::lock_guard lock(state_->mutex);
     state_->match = std::move(match);
+    state_->failing = 0;
+}
+
+void FakeLiveGame::fail_with(int status) {
+    std::lock_guard lock(state_->mutex);
+    state_->failing = status;
 }
 
 }  // namespace corvantis::testing

@@ -54,12 +54,15 @@ public:
 
     // A running match with these figures, or none (every document 404).
     void play(std::optional<LiveMatch> match);
+    // Every document answers `status` until the next play.
+    void fail_with(int status);
 
 private:
     // Shared with the server's routes, which may outlive this object.
     struct State {
         std::mutex mutex;
         std::optional<LiveMatch> match;
+        int failing = 0;
     };
     HttpsTestServer& server_;
     std::shared_ptr<State> state_ = std::make_shared<State>();

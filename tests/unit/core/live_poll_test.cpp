@@ -10,6 +10,7 @@
 #include "core/companion_state.hpp"
 #include "core/live_poll_task.hpp"
 #include "core/live_transitions.hpp"
+#include "core/overlay_control.hpp"
 #include "league/client_link.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/fake_live_game.hpp"
@@ -55,10 +56,12 @@ TEST(LiveTransitions, MatchStartChangesAndEnd) {
     EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 1500)), (LiveApplied{true, {}}));
     EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 1470)), (LiveApplied{true, {}}));
     EXPECT_TRUE(state.referencePinned) << "a drop of 30 s is the same match";
+    EXPECT_EQ(state.augmentChoices.size(), 1u) << "the same match keeps the augments";
     EXPECT_EQ(apply_live_outcome(state, memory, stats("Jinx", 1439)), (LiveApplied{true, {}}));
     EXPECT_FALSE(state.referencePinned) << "a drop over 30 s is a new match";
-    EXPECT_EQ(state.augmentChoices.size(), 1u) << "same champion: the augments stay";
+    EXPECT_TRUE(state.augmentChoices.empty()) << "a new match empties the augments";
 
+    state.augmentChoices = {"mayhem-2"};
     EXPECT_EQ(apply_live_outcome(state, memory, stats("Lux", 1440)), (LiveApplied{true, {}}));
     EXPECT_TRUE(state.augmentChoices.empty()) << "a new champion key empties the augments";
 
@@ -67,7 +70,7 @@ TEST(LiveTransitions, MatchStartChangesAndEnd) {
               (LiveApplied{true, false}));
     EXPECT_EQ(state.connection, "unavailable");
     EXPECT_FALSE(state.live);
-    EXPECT_TRUE(state.augmentChoices.empty());
+    EXPECT_EQ(state.augmentChoices.size(), 1u) << "a pause may be a glitch in the same match";
     EXPECT_EQ(apply_live_outcome(state, memory, LiveFailure::waiting), (LiveApplied{true, {}}))
         << "another failure kind is a change, without hiding again";
 }
@@ -81,6 +84,53 @@ TEST(LiveTransitions, AutoShowOffAndTheMemorySurvivingFailures) {
     state.referencePinned = true;
     apply_live_outcome(state, memory, stats("Jinx", 105));
     EXPECT_TRUE(state.referencePinned) << "the same champion after a pause is the same match";
+}
+
+// The player opened the overlay (autoShow off) and chose augments; one cycle fails, then the
+// game answers again.
+TEST(LiveTransitions, APauseInAMatchKeepsTheAugmentsAndTheOverlay) {
+    const struct {
+        const char* name;
+        bool auto_show;
+        bool shown_at_pause;
+        LiveStats after;
+        bool augments_kept;
+        std::optional<bool> show;
+    } cases[] = {
+        {"the same match, 3 s on", false, true, stats("Jinx", 103), true, true},
+        {"the same match, the overlay hidden at the pause", false, false, stats("Jinx", 103), true,
+         std::nullopt},
+        {"the same match, the game time 30 s back", false, true, stats("Jinx", 70), true, true},
+        {"a new match of the same champion", false, true, stats("Jinx", 10), false, std::nullopt},
+        {"a new match of another champion", false, true, stats("Lux", 103), false, std::nullopt},
+        {"a new match with autoShow on", true, false, stats("Lux", 5), false, true},
+    };
+    for (const auto& c : cases) {
+        CompanionState state;
+        state.preferences.autoShow = c.auto_show;
+        LiveMemory memory;
+        apply_live_outcome(state, memory, stats("Jinx", 100));
+        state.visible = c.shown_at_pause;
+        state.augmentChoices = {"mayhem-1", "mayhem-7"};
+
+        EXPECT_EQ(apply_live_outcome(state, memory, LiveFailure::unavailable).show_overlay,
+                  std::optional(false))
+            << c.name << ": the pause hides the overlay";
+        state.visible = false;
+        EXPECT_EQ(apply_live_outcome(state, memory, LiveFailure::unavailable), LiveApplied{})
+            << c.name;
+        EXPECT_EQ(state.augmentChoices.size(), 2u) << c.name << ": kept through the pause";
+
+        const auto applied = apply_live_outcome(state, memory, c.after);
+        EXPECT_TRUE(applied.changed) << c.name;
+        EXPECT_EQ(applied.show_overlay, c.show) << c.name;
+        EXPECT_EQ(state.augmentChoices.size(), c.augments_kept ? 2u : 0u) << c.name;
+        // Only the pause that just ended brings the overlay back.
+        apply_live_outcome(state, memory, LiveFailure::waiting);
+        EXPECT_EQ(apply_live_outcome(state, memory, c.after).show_overlay,
+                  c.auto_show ? std::optional(true) : std::nullopt)
+            << c.name << ": a pause begun with the overlay hidden";
+    }
 }
 
 TEST(LiveTransitions, Cadence) {
@@ -157,7 +207,8 @@ TEST_F(LivePollTest, TheScriptedMatch) {
     game_.play(script[3]);
     cycle();
     EXPECT_FALSE(state().referencePinned) << "the game time dropped from 1500 s to 20 s";
-    EXPECT_EQ(state().augmentChoices.size(), 1u);
+    EXPECT_TRUE(state().augmentChoices.empty()) << "a new match";
+    { (*companion_->lock())->augmentChoices = {"mayhem-4"}; }
 
     game_.play(script[4]);
     cycle();
@@ -165,10 +216,53 @@ TEST_F(LivePollTest, TheScriptedMatch) {
     EXPECT_FALSE(state().live);
     EXPECT_FALSE(state().visible) << "leaving the match hides the overlay";
     EXPECT_FALSE(shell_.window("overlay").visible);
-    EXPECT_TRUE(state().augmentChoices.empty());
+    EXPECT_EQ(state().augmentChoices.size(), 1u) << "kept until a new match is seen";
     EXPECT_EQ(snapshots(), 4u);
     cycle();
     EXPECT_EQ(snapshots(), 4u);
+}
+
+// A glitch of 3 s in a match the player watches with the overlay they opened (autoShow off):
+// the game answers 500, then the match goes on.
+TEST_F(LivePollTest, AugmentsAndTheOverlayOutlastAPauseInTheSameMatch) {
+    {
+        auto guard = companion_->lock();
+        (*guard)->preferences.autoShow = false;
+    }
+    testing::LiveMatch match;
+    match.gameTime = 600;
+    game_.play(match);
+    cycle();
+    ASSERT_EQ(state().connection, "live");
+    EXPECT_FALSE(state().visible);
+    {
+        auto guard = companion_->lock();
+        ASSERT_EQ(apply_overlay_visibility(shell_, **guard, true), Status{});
+        (*guard)->augmentChoices = {"mayhem-12", "mayhem-40"};
+    }
+
+    game_.fail_with(500);
+    cycle();
+    EXPECT_EQ(state().connection, "unavailable");
+    EXPECT_FALSE(state().visible) << "hidden while the game does not answer";
+    cycle();
+    match.gameTime = 603;
+    game_.play(match);
+    cycle();
+    EXPECT_EQ(state().connection, "live");
+    EXPECT_TRUE(state().visible) << "shown again with the same match";
+    EXPECT_TRUE(shell_.window("overlay").visible);
+    EXPECT_EQ(state().augmentChoices, (std::vector<std::string>{"mayhem-12", "mayhem-40"}));
+
+    // The next match: the game time starts again.
+    game_.play(std::nullopt);
+    cycle();
+    match.gameTime = 15;
+    game_.play(match);
+    cycle();
+    EXPECT_EQ(state().connection, "live");
+    EXPECT_TRUE(state().augmentChoices.empty()) << "a new match empties the augments";
+    EXPECT_FALSE(state().visible) << "with autoShow off, only the same match shows it again";
 }
 
 // A cycle that throws (here its clock) is dropped; the task goes on and follows the match.
