@@ -185,8 +185,7 @@ asio::awaitable<Result<std::string>> import_loadout(ImportSlotRef slot, ImportSe
         if (!check_summoner_spells(*spells, *known, *level, *mode)) {
             co_return fail(std::string(sentence_spells_unavailable));
         }
-        auto selection =
-            co_await read_my_selection(link);
+        auto selection = co_await read_my_selection(link);
         if (!selection) {
             co_return fail(std::move(selection.error()));
         }
@@ -196,16 +195,25 @@ asio::awaitable<Result<std::string>> import_loadout(ImportSlotRef slot, ImportSe
         keyed = order_summoner_spells(*spells, current_spells(*selection));
     }
 
-    // From here on the selection is handled on this account, whatever follows.
-    owned.lastSelection = this_selection;
-    if (auto saved = save_import_settings(settings->path, owned); !saved) {
-        co_return fail(std::move(saved.error()));
-    }
-
     std::vector<std::string> items;
     bool written = false;
     const auto failed = [&](std::string sentence) {
         return answer_after_failure(items, written, std::move(sentence));
+    };
+    // The selection becomes handled on this account just before the first write, whatever
+    // follows; a failure before it leaves the player nothing to preserve, so a later import
+    // of the same selection may still run.
+    bool handled = false;
+    const auto mark_handled = [&]() -> Status {
+        if (handled) {
+            return Status{};
+        }
+        owned.lastSelection = this_selection;
+        if (auto saved = save_import_settings(settings->path, owned); !saved) {
+            return saved;
+        }
+        handled = true;
+        return Status{};
     };
 
     if (runes) {
@@ -214,6 +222,10 @@ asio::awaitable<Result<std::string>> import_loadout(ImportSlotRef slot, ImportSe
             co_return failed(std::move(pages.error()));
         }
         if (!json_kind_equal(snapshot_rune_page(*pages), baseline.page)) {
+            // The player's page must outlast a fresh preparation of this selection.
+            if (auto marked = mark_handled(); !marked) {
+                co_return fail(std::move(marked.error()));
+            }
             co_return std::string(sentence_runes_preserved);
         }
         const bool own_page = find_own_rune_page(*pages, owned.pageId).has_value();
@@ -223,6 +235,9 @@ asio::awaitable<Result<std::string>> import_loadout(ImportSlotRef slot, ImportSe
         }
         if (auto enabled = check_auto_import_enabled(services, true); !enabled) {
             co_return failed(std::move(enabled.error()));
+        }
+        if (auto marked = mark_handled(); !marked) {
+            co_return fail(std::move(marked.error()));
         }
         const std::string path = own_page ? "/lol-perks/v1/pages/" + std::to_string(*owned.pageId)
                                           : std::string("/lol-perks/v1/pages");
@@ -248,14 +263,16 @@ asio::awaitable<Result<std::string>> import_loadout(ImportSlotRef slot, ImportSe
         if (auto enabled = check_auto_import_enabled(services, false); !enabled) {
             co_return failed(std::move(enabled.error()));
         }
-        auto selection =
-            co_await read_my_selection(link);
+        auto selection = co_await read_my_selection(link);
         if (!selection) {
             co_return failed(std::move(selection.error()));
         }
         if (!json_kind_equal(snapshot_spells(*selection), baseline.spells)) {
             items.emplace_back(item_spells_preserved);
         } else {
+            if (auto marked = mark_handled(); !marked) {
+                co_return failed(std::move(marked.error()));
+            }
             const json body = spells_body(keyed);
             auto patched = co_await client_call(link, "PATCH",
                                                 "/lol-champ-select/v1/session/my-selection", &body);

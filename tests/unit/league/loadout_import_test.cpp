@@ -165,7 +165,17 @@ TEST(LoadoutImport, Scenarios) {
          scene_spells,
          fail("Automatic import was disabled."),
          {},
-         handled_no_page},
+         "(none)"},
+        {"the pages unread before anything was written",
+         nothing,
+         [](LoadoutScene& s) {
+             s.fake.answer("GET", "/lol-perks/v1/pages", testing::text_answer("", 503));
+         },
+         scene_runes(),
+         scene_spells,
+         fail("League client rejected the request (503)"),
+         {},
+         "(none)"},
         {"a client without GET my-selection",
          [](LoadoutScene& s) { s.fake.answer_get_my_selection(false); },
          nothing,
@@ -208,7 +218,7 @@ TEST(LoadoutImport, Scenarios) {
          scene_spells,
          fail("Champion selection changed. Your loadout was left alone."),
          {},
-         handled_no_page},
+         "(none)"},
         {"the new page's id cannot be saved",
          [](LoadoutScene& s) {
              const auto blocker = s.settings_file().parent_path() / "2533274.tmp" / "in the way";
@@ -337,6 +347,23 @@ TEST(LoadoutImport, WithoutAMatchingBaselineNothingIsAsked) {
               fail("Selection changed; your loadout was left alone"));
     EXPECT_EQ(scene.fake.request_lines().size(), 6u) << "only the preparation's requests";
     EXPECT_EQ(scene.preference_reads.load(), 0);
+}
+
+TEST(LoadoutImport, AFailureBeforeAnyWriteLetsTheSameSelectionBeImportedLater) {
+    LoadoutScene scene;
+    ASSERT_EQ(scene.prepare(), Status{});
+    const auto pages = scene.fake.rune_pages();
+    auto silent = testing::text_answer("[]");
+    silent.delay_before_head = std::chrono::seconds(3);
+    scene.fake.answer("GET", "/lol-perks/v1/pages", silent);
+    EXPECT_EQ(scene.import(scene_runes(), scene_spells), fail("League client did not respond"));
+    EXPECT_EQ(content_or_none(scene.settings_file()), "(none)");
+
+    scene.fake.serve_rune_pages(pages);
+    EXPECT_EQ(scene.import(scene_runes(), scene_spells),
+              "Runes applied \u00b7 summoner spells applied");
+    EXPECT_EQ(scene.writes(), (std::vector<std::string>{post_page, patch_spells}));
+    EXPECT_EQ(content_or_none(scene.settings_file()), handled_page_1001);
 }
 
 TEST(LoadoutImport, AHandledSelectionIsNeverWrittenAgain) {
