@@ -53,5 +53,27 @@ start_fake "$work/lobby.json" "$native_folder"
 [ "$(port_of "$native_folder")" != "$first_port" ] || fail "the restarted fake kept its port"
 expect_client "the native client restarted on a new port is followed" \
   "c.connected && c.phase === 'Lobby' && c.mapId === 12"
+
+# The client's own shapes without a queue: -1 for the ids, null for members the program skips.
+cat >"$work/no-queue.json" <<'JSON'
+{"GET /lol-gameflow/v1/session": {"json": {"phase": "Lobby", "gameData": {"gameId": 0,
+   "queue": {"id": -1, "mapId": -1, "gameMode": "", "gameTypeConfig": {}}},
+   "map": {"id": 0, "gameMode": "", "assets": null, "properties": null}}}}
+JSON
+mv "$work/no-queue.json" "$work/lobby.json"
+expect_client "a lobby before a queue applies is connected" \
+  "c.connected && c.phase === 'Lobby' && c.queueId === 0 && c.mapId === 0"
+cat >"$work/practice.json" <<'JSON'
+{"GET /lol-gameflow/v1/session": {"json": {"phase": "ChampSelect", "gameData": {"gameId": 0,
+   "isCustomGame": true, "queue": {"id": -1, "mapId": -1, "gameMode": "PRACTICETOOL"}},
+   "map": {"id": 11, "gameMode": "PRACTICETOOL", "assets": null, "properties": null}}},
+ "GET /lol-champ-select/v1/session": {"json": {"gameId": 0, "localPlayerCellId": 0,
+   "myTeam": [{"cellId": 0, "championId": 103, "assignedPosition": ""}],
+   "actions": [[{"actorCellId": 0, "type": "pick", "championId": 103, "completed": true}]]}}}
+JSON
+mv "$work/practice.json" "$work/lobby.json"
+expect_client "champion select in the Practice Tool is followed" \
+  "c.connected && c.phase === 'ChampSelect' && c.queueId === 0 && c.mapId === 11 &&
+   c.gameMode === 'PRACTICETOOL' && c.selection !== null && c.selection.championId === 103"
 stop_fake
 echo "league client test passed"
