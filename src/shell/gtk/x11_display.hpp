@@ -9,7 +9,8 @@
 namespace corvantis::shell::gtk {
 
 // Starts GTK on the X11 display DISPLAY names, whatever backend the session would pick; fails
-// with a sentence for the user when there is no such display. Before any other thread starts.
+// with a sentence for the user when there is no such display. The processes the program starts
+// inherit the choice. Before any other thread starts.
 Status init_gtk_on_x11();
 
 }  // namespace corvantis::shell::gtk
