@@ -31,6 +31,8 @@ start_program
 wait_for_windows
 echo "ok: the program's windows are on Xwayland's display ($DISPLAY)"
 clients=$(wayland_clients)
+# Xwayland is a client of the compositor: the list is a real one.
+grep -qx Xwayland <<<"$clients" || fail "the session's Wayland clients could not be listed: $clients"
 [ -z "$(grep -E 'Corvantis|WebKit' <<<"$clients")" ] ||
   fail "processes of the program are Wayland clients: $(tr '\n' ' ' <<<"$clients")"
 echo "ok: neither the program nor its web processes are Wayland clients"
