@@ -211,7 +211,7 @@ expect_page() {
 main_page=corvantis://app/index.html
 overlay_page="corvantis://app/index.html?window=overlay"
 
-# Makes the rest of the test a Wayland session: the compositor (weston or mutter), nested on the
+# Makes the rest of the test a Wayland session: the compositor (weston, mutter or kwin), nested on the
 # test's Xvfb, with its Xwayland, in a runtime folder and a session bus of their own. Afterwards
 # WAYLAND_DISPLAY is the compositor's and DISPLAY its Xwayland's (where the program and the test's
 # X clients run), and host_display is the Xvfb, whose root is the screenshot and which takes the
@@ -244,6 +244,18 @@ start_wayland_session() {
       # Its Xwayland admits only the clients that hold the cookie it wrote.
       XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
       export XAUTHORITY
+      ;;
+    kwin)
+      # The packaged binary holds a file capability, which makes the loader ignore the
+      # environment (the runtime folder and the platform plugin); a copy holds none.
+      cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+      KWIN_FORCE_OWN_QPA=1 KWIN_COMPOSE=Q "$work/kwin_wayland" --x11-display "$host_display" --xwayland \
+        --socket wayland-test --width 1920 --height 1080 --no-lockscreen --no-global-shortcuts >"$log" 2>&1 &
+      wm_pid=$!
+      xwayland_display() { ps -o args= --ppid "$wm_pid" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p'; }
+      wait_until 30 sh -c "[ -n \"\$(ps -o args= --ppid $wm_pid | grep Xwayland)\" ]" ||
+        fail "kwin did not start its Xwayland: $(sed 's/^/  kwin: /' "$log")"
+      DISPLAY=$(xwayland_display)
       ;;
     *) fail "no such compositor: $compositor" ;;
   esac

@@ -1,16 +1,18 @@
-# The real program on a Wayland session (weston by default, or the compositor the third argument
-# names). Without Xwayland's DISPLAY it ends at once and says why. With an X client standing in
-# for the game under Wine: the program and its web
-# processes are X11 clients of the session's Xwayland, none of them a Wayland client; its
-# shortcuts register there and act while the game has the focus. Where the compositor's X window
-# manager honours the program's position and stacking (mutter), the overlay also appears at its
-# place, lets a click outside the card reach the game and takes one on its lock button, and stays
-# above the game once the game is clicked. A screenshot is kept.
+# The real program on a Wayland session: weston by default, or the compositor the third argument
+# names (mutter; kwin, whose packages the bootstrap does not install, is run by hand). Without
+# Xwayland's DISPLAY it ends at once and says why. With an X client standing in for the game
+# under Wine: the program and its web processes are X11 clients of the session's Xwayland, none
+# of them a Wayland client; its shortcuts register there and act while the game has the focus.
+# Where the compositor's X window manager honours the program's position and stacking (mutter,
+# kwin; weston's does neither), the overlay also appears at its place, lets a click outside the
+# card reach the game and takes one on its lock button, and stays above the game once the game
+# is clicked. A screenshot is kept.
 compositor=${3:-weston}
 source "$(dirname "$0")/lib.sh"
 
 game_pid=
-at_exit '[ -z "$game_pid" ] || kill "$game_pid" 2>/dev/null'
+probe_pid=
+at_exit 'for p in $game_pid $probe_pid; do kill "$p" 2>/dev/null; done'
 
 start_wayland_session "$compositor"
 python3 "$here/click_recorder.py" "Game" 0 0 1920 1080 >"$work/game.log" 2>&1 &
@@ -19,10 +21,8 @@ wait_until 20 grep -q '^window ' "$work/game.log" || fail "the game's window did
 game=$(awk '/^window / { print $2 }' "$work/game.log")
 wait_until 30 is_viewable "$game" || fail "the game's window is not shown"
 
-set +e
-env -u DISPLAY timeout 60 "$binary" >"$work/no-display.log" 2>&1
-code=$?
-set -e
+code=0
+env -u DISPLAY timeout 60 "$binary" >"$work/no-display.log" 2>&1 || code=$?
 [ "$code" = 1 ] && grep -q "^Could not start Corvantis Companion: No X11 display: DISPLAY is not set" "$work/no-display.log" ||
   fail "without DISPLAY the program ended with $code: $(cat "$work/no-display.log")"
 echo "ok: without an X11 display the program ends and says why"
@@ -30,9 +30,18 @@ echo "ok: without an X11 display the program ends and says why"
 start_program
 wait_for_windows
 echo "ok: the program's windows are on Xwayland's display ($DISPLAY)"
+# A connection of the test's own shows that the list is a real one.
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+print("connected", flush=True)
+time.sleep(600)' "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >"$work/probe.log" 2>&1 &
+probe_pid=$!
+wait_until 20 grep -q connected "$work/probe.log" || fail "no connection to the compositor: $(cat "$work/probe.log")"
 clients=$(wayland_clients)
-# Xwayland is a client of the compositor: the list is a real one.
-grep -qx Xwayland <<<"$clients" || fail "the session's Wayland clients could not be listed: $clients"
+kill "$probe_pid"
+probe_pid=
+grep -qx python3 <<<"$clients" || fail "the session's Wayland clients could not be listed: $clients"
 [ -z "$(grep -E 'Corvantis|WebKit' <<<"$clients")" ] ||
   fail "processes of the program are Wayland clients: $(tr '\n' ' ' <<<"$clients")"
 echo "ok: neither the program nor its web processes are Wayland clients"
@@ -73,7 +82,7 @@ on_host xdotool key ctrl+shift+o
 wait_until 20 is_viewable "$overlay" || fail "the toggle shortcut did not show the overlay"
 echo "ok: the toggle shortcut shows the overlay while the game has the focus"
 
-if [ "$compositor" = mutter ]; then
+if [ "$compositor" != weston ]; then
   read -r ox oy ow oh < <(geometry "$overlay")
   [ "$ox $oy $ow $oh" = "32 100 360 470" ] || fail "the overlay appeared at $ox $oy $ow $oh"
   echo "ok: the overlay appears at its placed position and size"
