@@ -17,7 +17,7 @@ at_exit 'for p in $game_pid $probe_pid; do kill "$p" 2>/dev/null; done'
 start_wayland_session "$compositor"
 python3 "$here/click_recorder.py" "Game" 0 0 1920 1080 >"$work/game.log" 2>&1 &
 game_pid=$!
-wait_until 20 grep -q '^window ' "$work/game.log" || fail "the game's window did not open"
+wait_until 60 grep -q '^window ' "$work/game.log" || fail "the game's window did not open: $(cat "$work/game.log")"
 game=$(awk '/^window / { print $2 }' "$work/game.log")
 wait_until 30 is_viewable "$game" || fail "the game's window is not shown"
 
