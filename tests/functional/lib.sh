@@ -246,16 +246,16 @@ start_wayland_session() {
       export XAUTHORITY
       ;;
     kwin)
-      # The packaged binary holds a file capability, which makes the loader ignore the
-      # environment (the runtime folder and the platform plugin); a copy holds none.
+      # The packaged binary holds a file capability, so it runs in secure-execution mode, where
+      # it does not start here; a copy holds none.
       cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
       KWIN_FORCE_OWN_QPA=1 KWIN_COMPOSE=Q "$work/kwin_wayland" --x11-display "$host_display" --xwayland \
         --socket wayland-test --width 1920 --height 1080 --no-lockscreen --no-global-shortcuts >"$log" 2>&1 &
       wm_pid=$!
-      xwayland_display() { ps -o args= --ppid "$wm_pid" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p'; }
-      wait_until 30 sh -c "[ -n \"\$(ps -o args= --ppid $wm_pid | grep Xwayland)\" ]" ||
+      # It names its Xwayland's display only on that server's command line.
+      wait_until 30 sh -c "ps -o args= --ppid $wm_pid | grep -q Xwayland" ||
         fail "kwin did not start its Xwayland: $(sed 's/^/  kwin: /' "$log")"
-      DISPLAY=$(xwayland_display)
+      DISPLAY=$(ps -o args= --ppid "$wm_pid" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p' | head -1)
       ;;
     *) fail "no such compositor: $compositor" ;;
   esac
