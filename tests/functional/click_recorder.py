@@ -5,7 +5,6 @@ until killed.
 Usage: click_recorder.py TITLE X Y WIDTH HEIGHT
 """
 import ctypes
-import ctypes.util
 import sys
 
 BUTTON_PRESS = 4
@@ -36,7 +35,8 @@ class XSizeHints(ctypes.Structure):
 def main():
     title = sys.argv[1].encode()
     x, y, width, height = (int(v) for v in sys.argv[2:6])
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    # By its soname: find_library would run ldconfig, slow on a busy machine.
+    xlib = ctypes.CDLL("libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
     xlib.XDefaultRootWindow.restype = ctypes.c_ulong
