@@ -10,6 +10,7 @@ packages=(
   libasio-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth openbox xdotool x11-utils imagemagick dbus-x11 dbus-daemon libglib2.0-bin xcompmgr
+  weston xwayland mutter
   python3-gi gir1.2-glib-2.0
   chromium
   openssl procps python3 iproute2 util-linux

@@ -210,3 +210,78 @@ expect_page() {
 
 main_page=corvantis://app/index.html
 overlay_page="corvantis://app/index.html?window=overlay"
+
+# Makes the rest of the test a Wayland session: the compositor (weston, mutter or kwin), nested on the
+# test's Xvfb, with its Xwayland, in a runtime folder and a session bus of their own. Afterwards
+# WAYLAND_DISPLAY is the compositor's and DISPLAY its Xwayland's (where the program and the test's
+# X clients run), and host_display is the Xvfb, whose root is the screenshot and which takes the
+# input: run xdotool through on_host. The compositor's window covers the Xvfb's screen at 0,0, so
+# the coordinates are the same on both.
+start_wayland_session() {
+  local compositor=$1 log=$work/$1.log
+  host_display=$DISPLAY host_xauthority=${XAUTHORITY:-}
+  export XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  { read -r DBUS_SESSION_BUS_ADDRESS; read -r session_bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS
+  at_exit 'kill "$session_bus_pid" 2>/dev/null'
+  case $compositor in
+    weston)
+      weston --backend=x11-backend.so --xwayland --width=1920 --height=1080 --idle-time=0 \
+        --socket=wayland-test --log="$log" >/dev/null 2>&1 &
+      wm_pid=$!
+      wait_until 30 grep -qs 'xserver listening on display' "$log" ||
+        fail "weston did not start: $(sed 's/^/  weston: /' "$log" 2>/dev/null)"
+      DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -1)
+      ;;
+    mutter)
+      MUTTER_DEBUG_DUMMY_MODE_SPECS=1920x1080 mutter --nested --wayland --wayland-display=wayland-test \
+        >"$log" 2>&1 &
+      wm_pid=$!
+      wait_until 30 grep -q 'Using public X11 display' "$log" ||
+        fail "mutter did not start: $(sed 's/^/  mutter: /' "$log")"
+      DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log" | head -1)
+      # Its Xwayland admits only the clients that hold the cookie it wrote.
+      XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
+      export XAUTHORITY
+      ;;
+    kwin)
+      # The packaged binary holds a file capability, so it runs in secure-execution mode, where
+      # it does not start here; a copy holds none.
+      cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+      KWIN_FORCE_OWN_QPA=1 KWIN_COMPOSE=Q "$work/kwin_wayland" --x11-display "$host_display" --xwayland \
+        --socket wayland-test --width 1920 --height 1080 --no-lockscreen --no-global-shortcuts >"$log" 2>&1 &
+      wm_pid=$!
+      # It names its Xwayland's display only on that server's command line.
+      wait_until 30 sh -c "ps -o args= --ppid $wm_pid | grep -q Xwayland" ||
+        fail "kwin did not start its Xwayland: $(sed 's/^/  kwin: /' "$log")"
+      DISPLAY=$(ps -o args= --ppid "$wm_pid" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p' | head -1)
+      ;;
+    *) fail "no such compositor: $compositor" ;;
+  esac
+  export WAYLAND_DISPLAY=wayland-test DISPLAY
+  # Xwayland may start at the first connection; the compositor's X window manager marks the root.
+  wait_until 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    fail "Xwayland has no window manager: $(sed "s/^/  $compositor: /" "$log")"
+  wait_until 30 on_host sh -c 'xwininfo -root -tree | grep -q "1920x1080+0+0"' ||
+    fail "the compositor's window does not cover the Xvfb's screen"
+}
+
+on_host() { DISPLAY=$host_display XAUTHORITY=$host_xauthority "$@"; }
+
+# The names of the processes connected to the session's Wayland socket, one a line.
+wayland_clients() {
+  ss -xpn | awk -v path="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" '
+    { line[$6] = $0 }
+    $5 == path { served[$8] = 1 }
+    END {
+      for (inode in line)
+        if ((inode in served) && match(line[inode], /users:\(\("[^"]*"/))
+          print substr(line[inode], RSTART + 9, RLENGTH - 10)
+    }'
+}
+
+# The colour of the Xvfb's screen at x y, as "#RRGGBB".
+host_pixel() {
+  on_host import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
+}

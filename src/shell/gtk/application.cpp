@@ -10,6 +10,7 @@
 #include "config/app_context.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/single_instance.hpp"
+#include "shell/gtk/x11_display.hpp"
 #include "support/runtime.hpp"
 #include "support/z85.hpp"
 
@@ -162,8 +163,8 @@ Result<std::unique_ptr<Application>> Builder::build(config::AppContext context) 
     // way: most of what the idle program would cost, for two small pages that have no caches
     // worth trimming. Set while this thread is the only one; a value the user set is kept.
     g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
-    if (!gtk_init_check(nullptr, nullptr))
-        return fail("Cannot open the display");
+    if (auto started = init_gtk_on_x11(); !started)
+        return fail(started.error());
 
     auto shell = std::make_unique<GtkShell>(std::move(context), std::move(state->handlers),
                                             std::move(state->invocation_key),

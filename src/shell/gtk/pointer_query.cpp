@@ -1,5 +1,6 @@
 #include "shell/gtk/pointer_query.hpp"
 
+#include <gdk/gdk.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -11,8 +12,11 @@ void PointerQuery::Disconnect::operator()(xcb_connection_t* connection) const {
 }
 
 PointerQuery::PointerQuery() {
+    // GTK's own X server: the one whose root coordinates the windows' positions are in.
+    GdkDisplay* display = gdk_display_get_default();
     int screen_number = 0;
-    connection_.reset(xcb_connect(nullptr, &screen_number));
+    connection_.reset(
+        xcb_connect(display ? gdk_display_get_name(display) : nullptr, &screen_number));
     if (xcb_connection_has_error(connection_.get())) {
         return;
     }

@@ -16,7 +16,7 @@ namespace corvantis::shell::gtk {
 
 class PointerQuery {
 public:
-    // Connects to the default display; queries fail when that is impossible.
+    // Connects to GTK's display; queries fail when that is impossible.
     PointerQuery();
 
     Result<CursorPosition> position() const;

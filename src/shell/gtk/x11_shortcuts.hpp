@@ -16,7 +16,7 @@ class X11Shortcuts {
 public:
     using Deliver = std::function<void(const Shortcut&, ShortcutState)>;
 
-    // None where the display is not an X11 one (a Wayland session): nothing can be grabbed.
+    // None where GDK's display is not an X11 one: nothing can be grabbed.
     static std::unique_ptr<X11Shortcuts> create(Deliver deliver);
     ~X11Shortcuts();
     X11Shortcuts(const X11Shortcuts&) = delete;

@@ -1,0 +1,121 @@
+# The real program on a Wayland session: weston by default, or the compositor the third argument
+# names (mutter; kwin, whose packages the bootstrap does not install, is run by hand). Without
+# Xwayland's DISPLAY it ends at once and says why. With an X client standing in for the game
+# under Wine: the program and its web processes are X11 clients of the session's Xwayland, none
+# of them a Wayland client; its shortcuts register there and act while the game has the focus.
+# Where the compositor's X window manager honours the program's position and stacking (mutter,
+# kwin; weston's does neither), the overlay also appears at its place, lets a click outside the
+# card reach the game and takes one on its lock button, and stays above the game once the game
+# is clicked. A screenshot is kept.
+compositor=${3:-weston}
+source "$(dirname "$0")/lib.sh"
+
+game_pid=
+probe_pid=
+at_exit 'for p in $game_pid $probe_pid; do kill "$p" 2>/dev/null; done'
+
+start_wayland_session "$compositor"
+python3 "$here/click_recorder.py" "Game" 0 0 1920 1080 >"$work/game.log" 2>&1 &
+game_pid=$!
+wait_until 60 grep -q '^window ' "$work/game.log" || fail "the game's window did not open: $(cat "$work/game.log")"
+game=$(awk '/^window / { print $2 }' "$work/game.log")
+wait_until 30 is_viewable "$game" || fail "the game's window is not shown"
+
+code=0
+env -u DISPLAY timeout 60 "$binary" >"$work/no-display.log" 2>&1 || code=$?
+[ "$code" = 1 ] && grep -q "^Could not start Corvantis Companion: No X11 display: DISPLAY is not set" "$work/no-display.log" ||
+  fail "without DISPLAY the program ended with $code: $(cat "$work/no-display.log")"
+echo "ok: without an X11 display the program ends and says why"
+
+start_program
+wait_for_windows
+echo "ok: the program's windows are on Xwayland's display ($DISPLAY)"
+# A connection of the test's own shows that the list is a real one.
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+print("connected", flush=True)
+time.sleep(600)' "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >"$work/probe.log" 2>&1 &
+probe_pid=$!
+wait_until 20 grep -q connected "$work/probe.log" || fail "no connection to the compositor: $(cat "$work/probe.log")"
+clients=$(wayland_clients)
+kill "$probe_pid"
+probe_pid=
+grep -qx python3 <<<"$clients" || fail "the session's Wayland clients could not be listed: $clients"
+[ -z "$(grep -E 'Corvantis|WebKit' <<<"$clients")" ] ||
+  fail "processes of the program are Wayland clients: $(tr '\n' ' ' <<<"$clients")"
+echo "ok: neither the program nor its web processes are Wayland clients"
+
+expect_page "the shortcuts register" "$main_page" \
+  "until(() => window.__CORVANTIS__).then((b) => b.invoke('get_state')).then((s) => s.shortcutError)" '{"ok":false}'
+
+# The lock button stands where the card's lock button would: page (260, 8), 24 x 24, in red.
+expect_page "the overlay page has a lock button and records presses" "$overlay_page" "
+  (() => {
+    const lock = document.createElement('button');
+    lock.id = 'test-lock';
+    lock.style.cssText = 'position:fixed;left:260px;top:8px;width:24px;height:24px;z-index:99999;border:0;background:#ff0000';
+    document.body.appendChild(lock);
+    window.__presses = [];
+    document.addEventListener('mousedown', (e) => window.__presses.push(e.target.id || e.target.tagName));
+    return true;
+  })()" '{"ok":true}'
+expect_page "the overlay reports its card and lock button" "$overlay_page" \
+  "window.__CORVANTIS__.invoke('set_overlay_regions', {regions: {panel: [0, 0, 300, 400], lock: [260, 8, 24, 24]}})" '{"ok":null}'
+
+presses() { grep -c '^press ' "$work/game.log" || true; }
+game_pressed_at() { grep -qx "press $1 $2" "$work/game.log"; }
+# A click on the game where no window of the program is; the game then has the focus.
+click_game() {
+  local before
+  before=$(presses)
+  on_host xdotool mousemove 1800 1000
+  sleep 0.3
+  on_host xdotool click 1
+  wait_until 20 sh -c "[ \$(grep -c '^press ' '$work/game.log') -gt $before ]" ||
+    fail "the game did not get the click: $(cat "$work/game.log")"
+}
+
+click_game
+is_unmapped "$overlay" || fail "the overlay is shown at start"
+on_host xdotool key ctrl+shift+o
+wait_until 20 is_viewable "$overlay" || fail "the toggle shortcut did not show the overlay"
+echo "ok: the toggle shortcut shows the overlay while the game has the focus"
+
+if [ "$compositor" != weston ]; then
+  read -r ox oy ow oh < <(geometry "$overlay")
+  [ "$ox $oy $ow $oh" = "32 100 360 470" ] || fail "the overlay appeared at $ox $oy $ow $oh"
+  echo "ok: the overlay appears at its placed position and size"
+
+  wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -q '^0:'" ||
+    fail "the overlay is not click-through: $(python3 "$here/input_shape.py" "$overlay")"
+  on_host xdotool mousemove $((ox + 330)) $((oy + 440))
+  sleep 0.5
+  on_host xdotool click 1
+  wait_until 20 game_pressed_at $((ox + 330)) $((oy + 440)) ||
+    fail "a click outside the card did not reach the game: $(cat "$work/game.log")"
+  echo "ok: a click outside the card reaches the game"
+
+  # On the lock button, before and after the game is clicked: the overlay takes the click there,
+  # and it is its red that is on the screen.
+  for round in 1 2; do
+    [ "$round" = 1 ] || click_game
+    on_host xdotool mousemove $((ox + 272)) $((oy + 20))
+    wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -qv '^0:'" ||
+      fail "round $round: the overlay stayed click-through over the lock button"
+    on_host xdotool click 1
+    expect_page "round $round: a click on the lock button reaches the overlay" "$overlay_page" \
+      "until(() => window.__presses.length >= $round).then(() => window.__presses.length)" "{\"ok\":$round}"
+    on_host xdotool mousemove $((ox + 330)) $((oy + 440))
+    pixel=$(host_pixel $((ox + 264)) $((oy + 12)))
+    [ "$pixel" = "#FF0000" ] || fail "round $round: the lock button is not on the screen (there: $pixel)"
+  done
+  echo "ok: the overlay stays above the game once the game is clicked"
+fi
+
+mkdir -p "$artifacts"
+on_host import -window root "$artifacts/wayland-session-$compositor.png" || echo "note: no screenshot taken"
+on_host xdotool key ctrl+shift+o
+wait_until 20 is_unmapped "$overlay" || fail "the toggle shortcut did not hide the overlay"
+echo "ok: the toggle shortcut hides the overlay"
+echo "wayland session test ($compositor) passed"
