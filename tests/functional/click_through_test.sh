@@ -13,19 +13,15 @@ wait_until 30 sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X:  0'" |
 
 expect_page "the main page records presses" "$main_page" "
   (window.__presses = [], document.addEventListener('mousedown', (e) => window.__presses.push([e.clientX, e.clientY])), true)" '{"ok":true}'
-# The lock button stands where the card's lock button would: page (260, 8), 24 x 24.
-expect_page "the overlay page has a lock button and records presses" "$overlay_page" "
-  (() => {
-    const lock = document.createElement('button');
-    lock.id = 'test-lock';
-    lock.style.cssText = 'position:fixed;left:260px;top:8px;width:24px;height:24px;z-index:99999;background:#e33';
-    document.body.appendChild(lock);
+# The card reports its own regions, again each time it is shown or changes size, so the test
+# goes by the card's own lock button.
+expect_page "the overlay page records presses" "$overlay_page" "
+  until(() => document.querySelector('.overlay-card .overlay-lock')).then(() => {
     window.__presses = [];
-    document.addEventListener('mousedown', (e) => window.__presses.push(e.target.id || e.target.tagName));
+    document.addEventListener('mousedown', (e) =>
+      window.__presses.push(e.target.closest('.overlay-lock') ? 'lock' : e.target.id || e.target.tagName));
     return true;
-  })()" '{"ok":true}'
-expect_page "the overlay reports its card and lock button" "$overlay_page" \
-  "window.__CORVANTIS__.invoke('set_overlay_regions', {regions: {panel: [0, 0, 300, 400], lock: [260, 8, 24, 24]}})" '{"ok":null}'
+  })" '{"ok":true}'
 
 xdotool mousemove 1000 900
 expect_page "the overlay is shown" "$main_page" \
@@ -39,6 +35,8 @@ shape() { python3 "$here/input_shape.py" "$overlay"; }
 wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -q '^0:'" || fail "the overlay is not click-through: $(shape)"
 
 # Outside the card, inside the overlay window.
+card_bottom=$(page_value "$overlay_page" "Math.ceil(document.querySelector('.overlay-card').getBoundingClientRect().bottom)")
+[ "$card_bottom" -lt 420 ] || fail "the card reaches down to $card_bottom, over the point clicked outside it"
 xdotool mousemove $((ox + 330)) $((oy + 440))
 sleep 0.5
 xdotool click 1
@@ -46,11 +44,14 @@ expect_page "a click outside the card reaches the window below" "$main_page" \
   "until(() => window.__presses.length > 0).then(() => window.__presses)" "{\"ok\":[[$((ox + 330)),$((oy + 440))]]}"
 
 # On the lock button: the hit test makes the overlay take the pointer there.
-xdotool mousemove $((ox + 272)) $((oy + 20))
+read -r lock_x lock_y < <(page_value "$overlay_page" "
+  (() => { const b = document.querySelector('.overlay-lock').getBoundingClientRect();
+           return Math.round(b.left + b.width / 2) + ' ' + Math.round(b.top + b.height / 2); })()")
+xdotool mousemove $((ox + lock_x)) $((oy + lock_y))
 wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -qv '^0:'" || fail "the overlay stayed click-through over the lock button"
 xdotool click 1
 expect_page "a click on the lock button reaches the overlay" "$overlay_page" \
-  "until(() => window.__presses.length > 0).then(() => window.__presses)" '{"ok":["test-lock"]}'
+  "until(() => window.__presses.length > 0).then(() => window.__presses)" '{"ok":["lock"]}'
 expect_page "the window below saw only the first click" "$main_page" "window.__presses.length" '{"ok":1}'
 
 mkdir -p "$artifacts"

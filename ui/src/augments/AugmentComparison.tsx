@@ -110,7 +110,7 @@ export function AugmentComparison({ pack, championId, state, compact = false, in
                 type="button"
                 className="augment-result"
                 aria-pressed={isChosen}
-                title={entry.summary}
+                data-tooltip={entry.summary}
                 disabled={!isChosen && full}
                 onClick={() => toggle(entry.id)}
               >

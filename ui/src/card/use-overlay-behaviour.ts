@@ -67,13 +67,15 @@ export function useOverlayBehaviour({ active: wanted, editing, scale, onError }:
   useEffect(() => {
     const card = cardRef.current;
     if (!active || !card || typeof ResizeObserver === "undefined") return;
-    let seen: { width: number; height: number } | undefined;
+    // The first notice counts too: a hidden view sends none, so a card that grew before the
+    // overlay was first shown is only seen by the notice that follows showing it.
+    let reported: { width: number; height: number } | undefined;
     const observer = new ResizeObserver(([entry]) => {
       if (!entry) return;
-      const size = { width: entry.contentRect.width, height: entry.contentRect.height };
-      const changed = seen !== undefined && (seen.width !== size.width || seen.height !== size.height);
-      seen = size;
-      if (changed) report();
+      const { width, height } = entry.contentRect;
+      if (reported && reported.width === width && reported.height === height) return;
+      reported = { width, height };
+      report();
     });
     observer.observe(card);
     return () => observer.disconnect();

@@ -29,6 +29,43 @@ export function wantedChampion(held: ReferencePack | undefined, state: Companion
   return wanted ? wanted : state.preferences.championId;
 }
 
+// What the state asks the wanted champion for: the inputs of resolveReference's choice of champion.
+function championAsk(state: CompanionState): string {
+  const live = state.preview ? null : state.live;
+  const selection = state.client.phase === "ChampSelect" && !state.preview ? state.client.selection : null;
+  return JSON.stringify([
+    state.preferences.followChampion,
+    state.referencePinned,
+    state.preview,
+    state.preferences.championId,
+    selection?.championId ?? null,
+    live ? [live.championKey, live.championName] : null,
+  ]);
+}
+
+interface Wanted {
+  championId: number;
+  ask: string;
+}
+
+// A pack that does not list its own champion hands the choice back to the stored champion, whose
+// pack names that champion again, and so on without end. So once the pack of the wanted champion
+// is held, that champion stays wanted while the state asks the same, and the view says that the
+// pack does not have it.
+export function nextWanted(held: ReferencePack | undefined, state: CompanionState, previous: Wanted | undefined): Wanted {
+  const ask = championAsk(state);
+  if (
+    held &&
+    previous &&
+    previous.ask === ask &&
+    held.championId === previous.championId &&
+    resolveReference(held, state).champion === undefined
+  ) {
+    return previous;
+  }
+  return { championId: wantedChampion(held, state), ask };
+}
+
 // The checked (trimmed) pack, or a failure when it breaks a rule or names another champion.
 function checkPack(data: unknown, championId: number): ReferencePack {
   const pack = checkReferencePack(data);
@@ -42,9 +79,16 @@ export function useReference(state: CompanionState): ReferenceHook {
   const [retries, setRetries] = useState(0);
   const [updating, setUpdating] = useState(false);
   const [inside] = useState(insideShell);
-  const championId = useMemo(() => wantedChampion(held, state), [held, state]);
+  const [wanted, setWanted] = useState<Wanted | undefined>(undefined);
+  const next = nextWanted(held, state, wanted);
+  if (next !== wanted && (next.championId !== wanted?.championId || next.ask !== wanted.ask)) setWanted(next);
+  const championId = next.championId;
+  // One per run of loading, so a run for the same champion again is a new one.
+  const run = useMemo(() => ({ championId, retries }), [championId, retries]);
+  const [finished, setFinished] = useState<typeof run | undefined>(undefined);
 
   useEffect(() => {
+    const { championId } = run;
     let current = true;
     let usableCache = false;
     let request: AbortController | undefined;
@@ -77,7 +121,10 @@ export function useReference(state: CompanionState): ReferenceHook {
       } catch {
         if (current) setFailed(championId);
       } finally {
-        if (current) setUpdating(false);
+        if (current) {
+          setUpdating(false);
+          setFinished(run);
+        }
       }
     };
 
@@ -102,14 +149,15 @@ export function useReference(state: CompanionState): ReferenceHook {
       clearInterval(timer);
       request?.abort();
     };
-  }, [championId, retries, inside]);
+  }, [run, inside]);
 
   const retry = useCallback(() => setRetries((n) => n + 1), []);
 
   return {
     pack: held,
     championId,
-    error: failed === championId && !updating,
+    // Not while a load runs: the retry's cached read comes before its refresh sets updating.
+    error: failed === championId && finished === run && !updating,
     updating,
     retry,
     loading: !held || held.championId !== championId,

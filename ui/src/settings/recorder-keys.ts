@@ -15,7 +15,15 @@ export interface KeyPress {
   metaKey: boolean;
 }
 
-const MODIFIER_KEYS = new Set(["Control", "Alt", "Shift", "Meta", "OS", "AltGraph"]);
+const MODIFIER_KEYS = new Set(["Control", "Alt", "Shift", "AltGraph"]);
+// WebKitGTK names the Windows key "Super" (Chromium says "Meta"); Hyper sits on the same key on
+// some X keymaps.
+const WINDOWS_KEYS = new Set(["Meta", "OS", "Super", "Hyper"]);
+const WINDOWS_CODES = new Set(["MetaLeft", "MetaRight", "OSLeft", "OSRight"]);
+
+export function isWindowsKey(press: Pick<KeyPress, "key" | "code">): boolean {
+  return WINDOWS_KEYS.has(press.key) || WINDOWS_CODES.has(press.code);
+}
 
 // The name comes from the physical key, so Shift+1 still gives "1" whatever the layout prints.
 export function keyName(code: string): string | undefined {
@@ -37,13 +45,20 @@ export type RecorderStep =
   | { kind: "refuse"; message: string }
   | { kind: "save"; hotkeys: Hotkeys };
 
-// What one key press does while a row records.
-export function recorderStep(press: KeyPress, action: HotkeyAction, stored: Hotkeys, saving: boolean): RecorderStep {
+// What one key press does while a row records. windowsHeld: a Windows key went down and has not
+// come up, which WebKitGTK does not tell through metaKey on the keys pressed with it.
+export function recorderStep(
+  press: KeyPress,
+  action: HotkeyAction,
+  stored: Hotkeys,
+  saving: boolean,
+  windowsHeld = false,
+): RecorderStep {
   if (press.key === "Escape") return { kind: "stop" };
-  if (saving || MODIFIER_KEYS.has(press.key)) return { kind: "ignore" };
+  if (saving || MODIFIER_KEYS.has(press.key) || isWindowsKey(press)) return { kind: "ignore" };
   const checked = hotkeysSchema.safeParse({ ...stored, [action]: combination(press) });
   if (!checked.success) return { kind: "refuse", message: checked.error.issues[0]?.message ?? FALLBACK_MESSAGE };
-  if (press.metaKey) return { kind: "refuse", message: WINDOWS_KEY_MESSAGE };
+  if (press.metaKey || windowsHeld) return { kind: "refuse", message: WINDOWS_KEY_MESSAGE };
   return { kind: "save", hotkeys: checked.data };
 }
 

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { setRecordingShortcut } from "../commands/set-recording-shortcut";
 import { savePreferences } from "../commands/set-preferences";
 import type { Hotkeys } from "../state/preferences-schema";
-import { DEFAULT_HOTKEYS, failureText, recorderStep, type HotkeyAction } from "./recorder-keys";
+import { DEFAULT_HOTKEYS, failureText, isWindowsKey, recorderStep, type HotkeyAction } from "./recorder-keys";
 
 export const RECORDING_LIMIT_MS = 25_000;
 export const START_FAILED = "Could not start shortcut recording.";
@@ -34,6 +34,30 @@ export function useShortcutRecording(hotkeys: Hotkeys): ShortcutRecording {
     };
   }, []);
 
+  // The Windows keys down now, followed from their own presses and releases: WebKitGTK sets no
+  // metaKey on the keys pressed while one is held. A release outside the window goes unseen, so
+  // losing focus forgets them.
+  const windowsKeys = useRef(new Set<string>());
+  useEffect(() => {
+    const held = windowsKeys.current;
+    const onDown = (event: KeyboardEvent) => {
+      if (isWindowsKey(event)) held.add(event.code || event.key);
+    };
+    const onUp = (event: KeyboardEvent) => {
+      if (isWindowsKey(event)) held.delete(event.code || event.key);
+    };
+    const forget = () => held.clear();
+    window.addEventListener("keydown", onDown, true);
+    window.addEventListener("keyup", onUp, true);
+    window.addEventListener("blur", forget);
+    return () => {
+      window.removeEventListener("keydown", onDown, true);
+      window.removeEventListener("keyup", onUp, true);
+      window.removeEventListener("blur", forget);
+      held.clear();
+    };
+  }, []);
+
   const markSaving = (on: boolean) => {
     savingRef.current = on;
     if (mounted.current) setSaving(on);
@@ -57,7 +81,9 @@ export function useShortcutRecording(hotkeys: Hotkeys): ShortcutRecording {
       // Ahead of every other handler, so the picker's or dialog's Escape does not also act.
       event.preventDefault();
       event.stopImmediatePropagation();
-      const step = recorderStep(event, action, latestHotkeys.current, savingRef.current);
+      // Also noted here: this handler may run first and stops the event for every later one.
+      if (isWindowsKey(event)) windowsKeys.current.add(event.code || event.key);
+      const step = recorderStep(event, action, latestHotkeys.current, savingRef.current, windowsKeys.current.size > 0);
       if (step.kind === "stop") stop();
       else if (step.kind === "refuse") setMessage(step.message);
       else if (step.kind === "save") {

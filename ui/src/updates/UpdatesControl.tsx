@@ -48,7 +48,7 @@ export function UpdatesControl({ updates, state, version, inside }: Props) {
           type="button"
           className={`updates-button${available ? " has-update" : ""}`}
           aria-label={label}
-          title={tooltip}
+          data-tooltip={tooltip}
           aria-expanded={open}
           aria-controls="companion-updates"
           onClick={toggle}

@@ -161,3 +161,80 @@ describe("overlay card", () => {
     await page.close();
   });
 });
+
+// The main window's page with the same stand-in bridge: a live match, so the Overview's card
+// preview shows its stats, items and skill keys.
+async function openMainWindow(width) {
+  const page = await browser.context.newPage();
+  await page.addInitScript(
+    ({ state, pack }) => {
+      window.__CORVANTIS__ = {
+        window: { label: "main" },
+        invoke: async (command) => {
+          if (command === "get_state") return state;
+          if (command === "refresh_reference") return { data: pack, etag: null };
+          if (command === "plugin:window|is_focused") return true;
+          if (command === "plugin:window|is_maximized") return false;
+          return null;
+        },
+        listen: async () => 1,
+        unlisten: async () => undefined,
+      };
+    },
+    { state: snapshot({}), pack: PACK },
+  );
+  await openPage(browser.context, server.url, { width, height: 1400 }, page);
+  await page.locator(".overlay-stage .skill-key").first().waitFor();
+  return page;
+}
+
+// Computed looks of the card preview and of the page's grids.
+const previewLook = (page) =>
+  page.evaluate(() => {
+    const style = (selector) => getComputedStyle(document.querySelector(selector));
+    const columns = (selector) => style(selector).gridTemplateColumns.split(" ").length;
+    return {
+      item: style(".overlay-stage .item-tile").width,
+      skillKey: style(".overlay-stage .skill-key").width,
+      stat: style(".overlay-stage .overlay-stat-value").fontSize,
+      grid: [style(".overview-columns").columnGap, columns(".overview-columns")],
+    };
+  });
+
+describe("main window breakpoints", () => {
+  for (const { width, item, skillKey, stat, grid } of [
+    { width: 1280, item: "38px", skillKey: "19px", stat: "15px", grid: ["18px", 2] },
+    { width: 1000, item: "33px", skillKey: "16px", stat: "14px", grid: ["14px", 2] },
+    { width: 700, item: "33px", skillKey: "16px", stat: "14px", grid: ["14px", 1] },
+  ]) {
+    it(`at ${width} px: card items ${item}, skill keys ${skillKey}, stats ${stat}, content grid ${grid.join(" / ")}; Settings keeps two 18 px columns`, async () => {
+      const page = await openMainWindow(width);
+      assert.deepEqual(await previewLook(page), { item, skillKey, stat, grid });
+      await page.screenshot({ path: join(ARTIFACTS, `overview-card-preview-${width}.png`) });
+      await page.getByRole("navigation", { name: "Companion" }).getByRole("button", { name: "Settings" }).click();
+      await page.locator(".settings-layout").first().waitFor();
+      const settings = await page.evaluate(() =>
+        [...document.querySelectorAll(".settings-layout")].map((el) => {
+          const style = getComputedStyle(el);
+          return [style.columnGap, style.gridTemplateColumns.split(" ").length];
+        }),
+      );
+      assert.deepEqual(settings, [
+        ["18px", 2],
+        ["18px", 2],
+      ]);
+      await page.close();
+    });
+  }
+
+  it("leave the overlay window's card as it is, though that window is narrower than both", async () => {
+    const { page } = await openOverlayWindow({}, {}, ".overlay-card .skill-key");
+    await page.setViewportSize({ width: 360, height: 900 });
+    const look = await page.evaluate(() => {
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      return [style(".overlay-card .item-tile").width, style(".overlay-card .skill-key").width, style(".overlay-card .overlay-stat-value").fontSize];
+    });
+    assert.deepEqual(look, ["38px", "19px", "15px"]);
+    await page.close();
+  });
+});

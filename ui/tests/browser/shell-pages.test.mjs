@@ -74,6 +74,7 @@ function installFakeBridge(state) {
       if (command === "plugin:window|is_focused") return true;
       if (command === "plugin:window|is_maximized") return false;
       if (command === "close_companion" && fake.closeAnswers.shift() === "fail") throw "Settings unavailable";
+      if (command === "check_update") return fake.update ?? null;
       return null;
     },
     listen: async (event, handler) => {
@@ -156,7 +157,48 @@ describe("sidebar version row", () => {
       return { height: el.getBoundingClientRect().height, fontSize: style.fontSize, color: style.color };
     });
     assert.deepEqual(look, { height: 28, fontSize: "9px", color: "rgb(135, 141, 150)" });
+    const versionColour = await row.locator(".updates-version").evaluate((el) => getComputedStyle(el).color);
+    assert.equal(versionColour, "rgb(135, 141, 150)");
     await page.locator(".sidebar").screenshot({ path: join(ARTIFACTS, "sidebar-version.png") });
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe("updates panel", () => {
+  it("the button's tooltip is the pages' own, and the notes keep their spaces, tabs and line breaks", async () => {
+    const { page, problems } = await openInShell();
+    const notes = "Fixes:\n\tfaster start\nx" + " ".repeat(40) + "y";
+    await page.evaluate((notes) => {
+      window.__fake.update = { version: "0.2.0", notes };
+    }, notes);
+    const button = page.getByRole("button", { name: "Check for updates" });
+    assert.equal(await button.getAttribute("title"), null, "no native tooltip");
+    await button.hover();
+    const tooltip = page.getByRole("tooltip");
+    await tooltip.waitFor({ timeout: 5_000 });
+    assert.equal(await tooltip.textContent(), "Check for updates");
+    await button.click();
+    await page.getByText("Version 0.2.0 is ready.").waitFor();
+    await page.getByText("What’s new").click();
+    const shown = await page.locator(".updates-notes p").evaluate((el) => {
+      const range = document.createRange();
+      const text = el.firstChild;
+      const at = text.textContent.lastIndexOf("x");
+      range.setStart(text, at);
+      range.setEnd(text, at + 42);
+      const line = parseFloat(getComputedStyle(el).lineHeight) || 14;
+      return { text: el.textContent, gapWidth: range.getBoundingClientRect().width, lines: Math.round(el.getBoundingClientRect().height / line) };
+    });
+    assert.equal(shown.text, notes);
+    // Forty kept spaces span far more than the one a collapsed run leaves.
+    assert.ok(shown.gapWidth > 40, `the run of spaces is ${shown.gapWidth} px wide`);
+    assert.ok(shown.lines >= 3, `the notes take ${shown.lines} lines`);
+    await page.mouse.move(0, 0);
+    await page.getByRole("button", { name: "Update available" }).hover();
+    await tooltip.waitFor({ timeout: 5_000 });
+    assert.equal(await tooltip.textContent(), "Version 0.2.0 available");
+    await page.locator(".sidebar").screenshot({ path: join(ARTIFACTS, "sidebar-update-notes.png") });
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -7,6 +7,7 @@ import { AugmentComparison } from "../../src/augments/AugmentComparison";
 import { SERVICE_HOST } from "../../src/config";
 import { packSchema, placeholderPack, type ReferencePack } from "../../src/reference/pack-schema";
 import { initialState, type CompanionState } from "../../src/state/snapshot-schema";
+import { TOOLTIP_DELAY_MS, TooltipLayer } from "../../src/tooltip/TooltipLayer";
 import { FakeBridge } from "./fake-bridge";
 
 const FIXTURES = join(__dirname, "../../../tests/fixtures/reference");
@@ -91,6 +92,26 @@ describe("augment comparison", () => {
     expect(container.querySelector(".augment-choice")).toBeNull();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Clear" })));
     expect(bridge.commands("set_augment_choices")).toEqual([{ ids: [] }]);
+  });
+
+  it("a result's summary is shown by the pages' tooltip layer, not as a native tooltip", () => {
+    vi.useFakeTimers();
+    try {
+      new FakeBridge().install();
+      render(
+        <>
+          <TooltipLayer />
+          <AugmentComparison pack={jinx()} championId={222} state={initialState()} onError={() => undefined} />
+        </>,
+      );
+      const volley = screen.getByRole("button", { name: /Quantum Volley/ });
+      expect(volley.getAttribute("title")).toBeNull();
+      fireEvent.pointerOver(within(volley).getByText("Quantum Volley"));
+      act(() => vi.advanceTimersByTime(TOOLTIP_DELAY_MS));
+      expect(screen.getByRole("tooltip").textContent).toBe("Basic attacks split into three bolts that each deal reduced damage.");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("filters the results and says when none match", () => {

@@ -179,24 +179,56 @@ describe("overlay card in the overlay window", () => {
     const onError = vi.fn();
     const view = (state: CompanionState) => <OverlayCard state={state} pack={PACK} embedded={false} loading={false} onError={onError} />;
     const { rerender } = render(view(stateWith()));
-    await waitFor(() => expect(bridge.commands("set_overlay_regions")).toHaveLength(1));
-    expect(bridge.commands("set_overlay_regions")[0]).toEqual({
-      regions: { panel: { x: 10, y: 10, width: 336, height: 300 }, lock: { x: 312, y: 18, width: 24, height: 24 } },
-    });
+    // Once after mount and once for the observer's first notice.
+    await waitFor(() => expect(bridge.commands("set_overlay_regions")).toHaveLength(2));
+    const drawn = { regions: { panel: { x: 10, y: 10, width: 336, height: 300 }, lock: { x: 312, y: 18, width: 24, height: 24 } } };
+    expect(bridge.commands("set_overlay_regions")).toEqual([drawn, drawn]);
     rerender(view(stateWith({}, { opacity: 0.7 })));
     await act(async () => undefined);
-    expect(bridge.commands("set_overlay_regions")).toHaveLength(1);
+    expect(bridge.commands("set_overlay_regions")).toHaveLength(2);
     rerender(view(stateWith({}, { opacity: 0.7, scale: 1.3 })));
-    await waitFor(() => expect(bridge.commands("set_overlay_regions")).toHaveLength(2));
-    rerender(view(stateWith({ editing: true }, { opacity: 0.7, scale: 1.3 })));
     await waitFor(() => expect(bridge.commands("set_overlay_regions")).toHaveLength(3));
-    act(() => resized!());
+    rerender(view(stateWith({ editing: true }, { opacity: 0.7, scale: 1.3 })));
     await waitFor(() => expect(bridge.commands("set_overlay_regions")).toHaveLength(4));
+    act(() => resized!());
+    await waitFor(() => expect(bridge.commands("set_overlay_regions")).toHaveLength(5));
     expect(card().style.transform).toBe("scale(1.3)");
     expect(card().style.backgroundColor).toBe("rgba(14, 18, 17, 0.7)");
     bridge.on("set_overlay_regions", () => Promise.reject(new Error("Invalid overlay bounds")));
     rerender(view(stateWith({ editing: false }, { opacity: 0.7, scale: 1.3 })));
     await waitFor(() => expect(onError).toHaveBeenCalledTimes(1));
+  });
+
+  it("reports a card that grew before the observer's first notice, and no notice of the size last reported", async () => {
+    // As in a window not yet shown: the observer says nothing until the card has grown.
+    let notify: ((height: number) => void) | undefined;
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(private readonly callback: ResizeObserverCallback) {}
+        observe() {
+          notify = (height) => this.callback([{ contentRect: { width: 334, height } } as ResizeObserverEntry], this as never);
+        }
+        disconnect() {}
+      },
+    );
+    const bridge = install();
+    render(<OverlayCard state={stateWith()} pack={PACK} embedded={false} loading={false} />);
+    await waitFor(() => expect(bridge.commands("set_overlay_regions")).toHaveLength(1));
+    const panels = () => bridge.commands("set_overlay_regions").map((a) => (a.regions as { panel: { height: number } }).panel.height);
+    boxes.set("overlay-card", new DOMRect(10, 10, 336, 420));
+    try {
+      act(() => notify!(418));
+      await waitFor(() => expect(panels()).toEqual([300, 420]));
+      act(() => notify!(418));
+      await act(async () => undefined);
+      expect(panels()).toEqual([300, 420]);
+      boxes.set("overlay-card", new DOMRect(10, 10, 336, 380));
+      act(() => notify!(378));
+      await waitFor(() => expect(panels()).toEqual([300, 420, 380]));
+    } finally {
+      boxes.set("overlay-card", new DOMRect(10, 10, 336, 300));
+    }
   });
 
   it("the core's hover flag marks the card; other payloads change nothing", async () => {

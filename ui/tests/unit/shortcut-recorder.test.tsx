@@ -39,11 +39,15 @@ describe("recorder key table", () => {
     expect(combination(key("Space", { ctrlKey: true }, " "))).toBe("Ctrl");
   });
 
-  const steps: { name: string; press: KeyPress; action?: keyof Hotkeys; saving?: boolean; expected: unknown }[] = [
+  const steps: { name: string; press: KeyPress; action?: keyof Hotkeys; saving?: boolean; windowsHeld?: boolean; expected: unknown }[] = [
     { name: "Escape stops", press: key("Escape"), expected: { kind: "stop" } },
     { name: "Escape stops even while saving", press: key("Escape"), saving: true, expected: { kind: "stop" } },
     { name: "Ctrl alone is ignored", press: key("ControlLeft", { ctrlKey: true }, "Control"), expected: { kind: "ignore" } },
     { name: "the Windows key alone is ignored", press: key("MetaLeft", { metaKey: true }, "Meta"), expected: { kind: "ignore" } },
+    // WebKitGTK on X11: the key is named "Super" and carries no metaKey.
+    { name: "WebKitGTK's Super key alone is ignored", press: key("OSLeft", {}, "Super"), expected: { kind: "ignore" } },
+    { name: "the right Super key alone is ignored", press: key("OSRight", {}, "Super"), expected: { kind: "ignore" } },
+    { name: "a Hyper key alone is ignored", press: key("OSLeft", {}, "Hyper"), expected: { kind: "ignore" } },
     { name: "a press while saving is ignored", press: key("KeyK", { ctrlKey: true }, "k"), saving: true, expected: { kind: "ignore" } },
     { name: "Shift+K is refused", press: key("KeyK", { shiftKey: true }, "K"), expected: { kind: "refuse", message: SHORTCUT_FORM_MESSAGE } },
     { name: "Ctrl+Space is refused", press: key("Space", { ctrlKey: true }, " "), expected: { kind: "refuse", message: SHORTCUT_FORM_MESSAGE } },
@@ -59,13 +63,25 @@ describe("recorder key table", () => {
       expected: { kind: "refuse", message: WINDOWS_KEY_MESSAGE },
     },
     {
+      name: "Ctrl+K while a Windows key is held, without metaKey, is refused",
+      press: key("KeyK", { ctrlKey: true }, "k"),
+      windowsHeld: true,
+      expected: { kind: "refuse", message: WINDOWS_KEY_MESSAGE },
+    },
+    {
+      name: "a broken rule wins over the held Windows key",
+      press: key("KeyK", {}, "k"),
+      windowsHeld: true,
+      expected: { kind: "refuse", message: SHORTCUT_FORM_MESSAGE },
+    },
+    {
       name: "Ctrl+K is saved with the other rows unchanged",
       press: key("KeyK", { ctrlKey: true }, "k"),
       expected: { kind: "save", hotkeys: { ...stored, toggle: "Ctrl+K" } },
     },
   ];
-  it.each(steps)("$name", ({ press, action = "toggle", saving = false, expected }) =>
-    expect(recorderStep(press, action, stored, saving)).toEqual(expected),
+  it.each(steps)("$name", ({ press, action = "toggle", saving = false, windowsHeld = false, expected }) =>
+    expect(recorderStep(press, action, stored, saving, windowsHeld)).toEqual(expected),
   );
 });
 
@@ -137,6 +153,35 @@ describe("shortcut recorder", () => {
     expect(bridge.commands("set_preferences")).toEqual([{ patch: { hotkeys: { ...stored, toggle: "Ctrl+K" } } }]);
     expect(screen.queryByRole("alert")).toBeNull();
     expect(holds(bridge)).toEqual([true, false]);
+  });
+
+  it("follows the Windows key from its own press and release, as WebKitGTK reports it", async () => {
+    const bridge = shell();
+    render(<ShortcutRecorder hotkeys={stored} />);
+    // Held before recording starts as well as during it.
+    await act(async () => fireEvent.keyDown(window, { key: "Super", code: "OSRight" }));
+    await startRecording();
+    await act(async () => fireEvent.keyDown(window, { key: "Super", code: "OSLeft" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+    await act(async () => fireEvent.keyDown(window, { key: "k", code: "KeyK", ctrlKey: true }));
+    expect(screen.getByRole("alert").textContent).toBe(WINDOWS_KEY_MESSAGE);
+    await act(async () => fireEvent.keyUp(window, { key: "Super", code: "OSLeft" }));
+    await act(async () => fireEvent.keyDown(window, { key: "k", code: "KeyK", ctrlKey: true }));
+    expect(screen.getByRole("alert").textContent).toBe(WINDOWS_KEY_MESSAGE);
+    await act(async () => fireEvent.keyUp(window, { key: "Super", code: "OSRight" }));
+    expect(bridge.commands("set_preferences")).toEqual([]);
+    await act(async () => fireEvent.keyDown(window, { key: "k", code: "KeyK", ctrlKey: true }));
+    expect(bridge.commands("set_preferences")).toEqual([{ patch: { hotkeys: { ...stored, toggle: "Ctrl+K" } } }]);
+  });
+
+  it("forgets a Windows key whose release it could not see when the window loses focus", async () => {
+    const bridge = shell();
+    render(<ShortcutRecorder hotkeys={stored} />);
+    await act(async () => fireEvent.keyDown(window, { key: "Super", code: "OSLeft" }));
+    await act(async () => fireEvent.blur(window));
+    await startRecording();
+    await act(async () => fireEvent.keyDown(window, { key: "k", code: "KeyK", ctrlKey: true }));
+    expect(bridge.commands("set_preferences")).toEqual([{ patch: { hotkeys: { ...stored, toggle: "Ctrl+K" } } }]);
   });
 
   it("its key listener runs first and suppresses the press", async () => {

@@ -145,7 +145,9 @@ describe("updates control", () => {
     const updates = hook({ available: { version: "0.2.0", notes: "Line one\nLine two" } });
     render(<UpdatesControl updates={updates} state={champSelect()} version="0.1.4" inside />);
     const button = screen.getByRole("button", { name: "Update available" });
-    expect(button.getAttribute("title")).toBe("Version 0.2.0 available");
+    // The pages' own tooltip layer, not the native one.
+    expect(button.getAttribute("data-tooltip")).toBe("Version 0.2.0 available");
+    expect(button.getAttribute("title")).toBeNull();
     fireEvent.click(button);
     expect(updates.check).not.toHaveBeenCalled();
     expect(screen.getByText("Version 0.2.0 is ready.")).toBeTruthy();

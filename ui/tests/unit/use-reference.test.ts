@@ -4,6 +4,7 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { REFRESH_INTERVAL_MS, useReference, wantedChampion } from "../../src/reference/use-reference";
 import { placeholderPack } from "../../src/reference/pack-schema";
+import { CHAMPION_MISSING_MESSAGE, resolveReference } from "../../src/reference/resolve-reference";
 import { initialState, type CompanionState } from "../../src/state/snapshot-schema";
 import { deferred, FakeBridge } from "./fake-bridge";
 
@@ -158,6 +159,51 @@ describe("reference loading inside the shell", () => {
     await waitFor(() => expect(result.current.error).toBe(true));
     expect(bridge.commands("refresh_reference")).toEqual([{ championId: 222, useCache: false }]);
     expect(result.current.pack).toBeUndefined();
+  });
+
+  it("settles on a pack that lacks its own champion instead of flipping to the stored one and back", async () => {
+    // Caitlyn's pack without Caitlyn (or Kog'Maw) in its list; the stored champion's pack has both.
+    const lacking = { ...packOf(51), champions: packOf(51).champions.filter((c: { id: number }) => ![51, 64].includes(c.id)) };
+    const bridge = new FakeBridge()
+      .on("cached_reference", () => null)
+      .on("refresh_reference", (args) => ({ 51: { data: lacking }, 222: { data: packOf(222) } })[args.championId as number] ?? null)
+      .on("cache_reference", () => null)
+      .install();
+    const following = (championId: number) => withState({ ...inChampSelect(championId), preferences: { ...initialState().preferences, championId: 222 } });
+    const { result, rerender } = renderHook(({ state }) => useReference(state), { initialProps: { state: following(51) } });
+    await waitFor(() => expect(result.current.pack?.championId).toBe(51));
+    // Snapshots that ask the same thing again change nothing either.
+    for (let i = 0; i < 5; i += 1) {
+      rerender({ state: following(51) });
+      await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    }
+    expect(bridge.commands("refresh_reference").map((a) => a.championId)).toEqual([51]);
+    expect(bridge.commands("cache_reference")).toHaveLength(1);
+    expect(result.current).toMatchObject({ championId: 51, loading: false, error: false });
+    expect(resolveReference(result.current.pack!, following(51)).message).toBe(CHAMPION_MISSING_MESSAGE);
+    // A new selection is looked up again: through the stored champion's pack, which lists it.
+    rerender({ state: following(64) });
+    await waitFor(() => expect(result.current.error).toBe(true));
+    expect(bridge.commands("refresh_reference").map((a) => a.championId)).toEqual([51, 222, 64]);
+    expect(result.current.championId).toBe(64);
+  });
+
+  it("shows no failure while the retry's cached read runs", async () => {
+    let cached: Promise<unknown> | null = null;
+    new FakeBridge()
+      .on("cached_reference", () => cached)
+      .on("refresh_reference", () => null)
+      .install();
+    const { result } = renderHook(() => useReference(withState()));
+    await waitFor(() => expect(result.current.error).toBe(true));
+    const read = deferred<unknown>();
+    cached = read.promise;
+    act(() => result.current.retry());
+    expect(result.current).toMatchObject({ error: false, loading: true });
+    await act(async () => undefined);
+    expect(result.current.error).toBe(false);
+    await act(async () => read.resolve(null));
+    await waitFor(() => expect(result.current.error).toBe(true));
   });
 
   it("ignores the late answer of a run whose champion is no longer wanted", async () => {
