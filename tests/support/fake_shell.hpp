@@ -27,6 +27,7 @@
 
 #include "config/app_context.hpp"
 #include "shell/shell.hpp"
+#include "shell/window_requests.hpp"
 
 namespace corvantis::testing {
 
@@ -200,6 +201,7 @@ private:
     MainMode mode_ = MainMode::immediate;
     std::thread::id main_thread_;
     std::deque<std::function<void()>> main_queue_;
+    shell::WindowRequests requests_;
     config::AppContext context_;
     std::filesystem::path temp_root_;
 };

@@ -154,10 +154,12 @@ Status GtkShell::window_request(std::string_view label, std::function<void(Nativ
         return unknown_window(label);
     // The copy follows from the window's own configure and state events.
     if (on_main_thread()) {
+        requests_.drain();
         work(*window);
         return {};
     }
-    run_on_main([window, work = std::move(work)] { work(*window); });
+    requests_.post([window, work = std::move(work)] { work(*window); });
+    run_on_main([this] { requests_.drain(); });
     return {};
 }
 

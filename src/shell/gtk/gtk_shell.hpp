@@ -16,6 +16,7 @@
 
 #include "config/app_context.hpp"
 #include "shell/shell.hpp"
+#include "shell/window_requests.hpp"
 
 namespace corvantis::shell::gtk {
 
@@ -136,6 +137,9 @@ private:
     std::unique_ptr<support::Runtime> runtime_;
     std::thread::id main_thread_;
     std::set<std::string, std::less<>> labels_;
+
+    // Requests posted from workers, run in order on the main thread before any later one.
+    WindowRequests requests_;
 
     // Created once by create_windows and never changed after, so any thread may look up.
     std::vector<std::unique_ptr<NativeWindow>> windows_;
