@@ -128,6 +128,7 @@ public:
     Status show(std::string_view label) override;
     Status hide(std::string_view label) override;
     Status unminimize(std::string_view label) override;
+    Status minimize(std::string_view label) override;
     Status set_focus(std::string_view label) override;
     Status set_size(std::string_view label, shell::LogicalSize size) override;
     Status set_position(std::string_view label, shell::PhysicalPosition outer) override;

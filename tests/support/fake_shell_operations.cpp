@@ -117,6 +117,10 @@ Status FakeShell::unminimize(std::string_view label) {
     return request("unminimize", label, "", [](FakeWindow& w) { w.minimized = false; });
 }
 
+Status FakeShell::minimize(std::string_view label) {
+    return request("minimize", label, "", [](FakeWindow& w) { w.minimized = true; });
+}
+
 Status FakeShell::set_focus(std::string_view label) {
     return request("set_focus", label, "", [](FakeWindow& w) { w.focused = true; });
 }

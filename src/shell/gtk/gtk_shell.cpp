@@ -182,6 +182,10 @@ Status GtkShell::unminimize(std::string_view label) {
     return window_request(label, [](NativeWindow& window) { gtk_window_deiconify(window.window); });
 }
 
+Status GtkShell::minimize(std::string_view label) {
+    return window_request(label, [](NativeWindow& window) { gtk_window_iconify(window.window); });
+}
+
 Status GtkShell::set_focus(std::string_view label) {
     return window_request(label, [](NativeWindow& window) { present_window(window); });
 }
