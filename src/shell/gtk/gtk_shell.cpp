@@ -297,8 +297,10 @@ void GtkShell::handle_page_message(NativeWindow& window, std::string_view text, 
 void GtkShell::window_operation(NativeWindow& window, std::string_view operation, Reply reply) {
     auto* gtk_window = window.window;
     if (operation == "start_dragging") {
+        // The page asks after a round trip through its web process: a quick click is over by
+        // then, and there is nothing left to drag.
         if (!window.last_press) {
-            reply.refuse("No pointer button is down to drag the window with");
+            reply.resolve("null");
             return;
         }
         const auto& press = window.last_press->button;
