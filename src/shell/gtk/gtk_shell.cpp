@@ -127,6 +127,15 @@ int GtkShell::run_loop() {
     return exit_code_;
 }
 
+void GtkShell::withdraw() {
+    for (const auto& window : windows_)
+        gtk_widget_hide(GTK_WIDGET(window->window));
+    trays_.clear();
+    key_grabs_.reset();
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_flush(display);
+}
+
 void GtkShell::system_quit() {
     // Before the setup step there is nothing the program's own quit would save.
     if (handlers_.system_quit && setup_done_) {

@@ -55,6 +55,9 @@ public:
     Status create_windows();
     void run_setup();  // stops the program when the step fails
     int run_loop();    // the system's quit ends it too
+    // After the loop: the windows, the tray icons and the key grabs go at once, before anything
+    // else of the ending waits.
+    void withdraw();
     void stop_runtime();
 
     // --- windows ---
