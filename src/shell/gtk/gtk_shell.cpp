@@ -8,6 +8,7 @@
 #include "shell/gtk/status_notifier.hpp"
 #include "shell/gtk/system_quit.hpp"
 #include "shell/gtk/window_placement.hpp"
+#include "shell/gtk/window_theme.hpp"
 #include "shell/gtk/x11_shortcuts.hpp"
 #include "shell/page_message.hpp"
 #include "support/runtime.hpp"
@@ -67,6 +68,7 @@ Status GtkShell::create_windows() {
     };
     g_signal_connect(display, "monitor-added", G_CALLBACK(displays_changed), this);
     g_signal_connect(display, "monitor-removed", G_CALLBACK(displays_changed), this);
+    apply_window_themes(context_.windows);
     for (const auto& config : context_.windows) {
         windows_.push_back(create_native_window(
             *this, config, context_, windows_.empty() ? nullptr : windows_.front().get()));
