@@ -16,6 +16,7 @@ wait_until 20 grep -q '^port ' "$work/fake.log" || fail "the fake update service
 kill "$fake_pid"
 wait "$fake_pid" 2>/dev/null || true
 
+: >"$work/silent.log"
 python3 "$here/silent_server.py" "$work/silent.log" &
 silent_pid=$!
 at_exit 'kill "$silent_pid" 2>/dev/null'
