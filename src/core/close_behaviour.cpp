@@ -29,10 +29,6 @@ Status remember_close_behaviour(shell::Shell& shell, const std::string& choice) 
     return {};
 }
 
-}  // namespace
-
-namespace {
-
 Status show_tray_icon(shell::Shell& shell) {
     if (!shell.has_tray(tray_id)) {
         return fail(std::string(sentence_no_tray));
@@ -43,32 +39,31 @@ Status show_tray_icon(shell::Shell& shell) {
     return {};
 }
 
+// `away` hides or minimizes the main window.
+Status put_main_window_away(shell::Shell& shell, Status (shell::Shell::*away)(std::string_view)) {
+    if (!shell.has_window(shell::main_window)) {
+        return fail(std::string(sentence_no_window));
+    }
+    if (!(shell.*away)(shell::main_window)) {
+        return fail(std::string(sentence_not_minimized));
+    }
+    return {};
+}
+
 }  // namespace
 
 Status minimize_to_tray(shell::Shell& shell) {
     if (auto shown = show_tray_icon(shell); !shown) {
         return shown;
     }
-    if (!shell.has_window(shell::main_window)) {
-        return fail(std::string(sentence_no_window));
-    }
-    if (!shell.hide(shell::main_window)) {
-        return fail(std::string(sentence_not_minimized));
-    }
-    return {};
+    return put_main_window_away(shell, &shell::Shell::hide);
 }
 
 Status close_to_tray(shell::Shell& shell) {
     if (show_tray_icon(shell)) {
-        return minimize_to_tray(shell);
+        return put_main_window_away(shell, &shell::Shell::hide);
     }
-    if (!shell.has_window(shell::main_window)) {
-        return fail(std::string(sentence_no_window));
-    }
-    if (!shell.minimize(shell::main_window)) {
-        return fail(std::string(sentence_not_minimized));
-    }
-    return {};
+    return put_main_window_away(shell, &shell::Shell::minimize);
 }
 
 Status emit_confirm_close(shell::Shell& shell) {
