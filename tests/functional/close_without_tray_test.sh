@@ -17,6 +17,11 @@ dialog_open="document.querySelector('dialog.close-dialog').open"
 start_window_manager
 start_program
 wait_for_windows
+# A close before the page listens for "confirm-close" asks nobody. The page subscribes once it
+# has rendered; a command it sends after that reaches the shell after the subscription.
+expect_page "the page has rendered and answers" "$main_page" \
+  "appeared('.connection-text').then(() => new Promise((r) => setTimeout(r, 200))).then(() => window.__CORVANTIS__.invoke('get_state')).then(() => true)" \
+  '{"ok":true}'
 
 python3 "$here/close_window.py" "$main"
 press "document.querySelector('dialog.close-dialog[open] .remember-switch')"
