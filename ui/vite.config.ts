@@ -17,7 +17,15 @@ export default defineConfig({
   },
   base: "/",
   resolve: { alias: { "@inter-files": fontFiles } },
-  server: { host: "127.0.0.1", port: 1420, strictPort: true },
+  // The program serves these files under its own scheme; the update socket is the one address
+  // its development policy lets the pages reach.
+  server: {
+    host: "127.0.0.1",
+    port: 1420,
+    strictPort: true,
+    hmr: { protocol: "ws", host: "127.0.0.1", port: 1420 },
+    cors: { origin: ["corvantis://app"] },
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,

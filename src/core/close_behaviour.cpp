@@ -29,22 +29,41 @@ Status remember_close_behaviour(shell::Shell& shell, const std::string& choice) 
     return {};
 }
 
-}  // namespace
-
-Status minimize_to_tray(shell::Shell& shell) {
+Status show_tray_icon(shell::Shell& shell) {
     if (!shell.has_tray(tray_id)) {
         return fail(std::string(sentence_no_tray));
     }
     if (!shell.set_tray_visible(tray_id, true)) {
         return fail(std::string(sentence_tray_not_shown));
     }
+    return {};
+}
+
+// `away` hides or minimizes the main window.
+Status put_main_window_away(shell::Shell& shell, Status (shell::Shell::*away)(std::string_view)) {
     if (!shell.has_window(shell::main_window)) {
         return fail(std::string(sentence_no_window));
     }
-    if (!shell.hide(shell::main_window)) {
+    if (!(shell.*away)(shell::main_window)) {
         return fail(std::string(sentence_not_minimized));
     }
     return {};
+}
+
+}  // namespace
+
+Status minimize_to_tray(shell::Shell& shell) {
+    if (auto shown = show_tray_icon(shell); !shown) {
+        return shown;
+    }
+    return put_main_window_away(shell, &shell::Shell::hide);
+}
+
+Status close_to_tray(shell::Shell& shell) {
+    if (show_tray_icon(shell)) {
+        return put_main_window_away(shell, &shell::Shell::hide);
+    }
+    return put_main_window_away(shell, &shell::Shell::minimize);
 }
 
 Status emit_confirm_close(shell::Shell& shell) {
@@ -66,20 +85,28 @@ void close_companion(shell::Shell& shell, shell::Invocation& invocation) {
         invocation.reply.reject(std::string(sentence_invalid_close_action));
         return;
     }
+    if (*remember && !companion_of(shell).lock()) {
+        invocation.reply.reject(std::string(sentence_settings_unavailable));
+        return;
+    }
+    if (*choice == "tray") {
+        // Remembered only once it worked, so that a later close does not repeat a failure.
+        auto closed = close_to_tray(shell);
+        if (closed && *remember) {
+            closed = remember_close_behaviour(shell, *choice);
+        }
+        if (closed) {
+            invocation.reply.resolve("null");
+        } else {
+            invocation.reply.reject(std::move(closed.error()));
+        }
+        return;
+    }
     if (*remember) {
         if (auto remembered = remember_close_behaviour(shell, *choice); !remembered) {
             invocation.reply.reject(std::move(remembered.error()));
             return;
         }
-    }
-    if (*choice == "tray") {
-        auto minimized = minimize_to_tray(shell);
-        if (minimized) {
-            invocation.reply.resolve("null");
-        } else {
-            invocation.reply.reject(std::move(minimized.error()));
-        }
-        return;
     }
     // Answered first: quitting ends the loop once this handler returns.
     invocation.reply.resolve("null");

@@ -20,6 +20,10 @@ inline constexpr std::string_view sentence_not_minimized = "Could not minimize t
 // cannot be shown, so the window is never hidden beyond reach.
 Status minimize_to_tray(shell::Shell& shell);
 
+// The "tray" close: minimize_to_tray, or where no tray icon can be shown what minimizing does
+// there, minimizing the main window, which keeps it within reach.
+Status close_to_tray(shell::Shell& shell);
+
 // Asks the main window's page to show its close dialog.
 Status emit_confirm_close(shell::Shell& shell);
 

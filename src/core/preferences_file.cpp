@@ -1,5 +1,7 @@
 #include "core/preferences_file.hpp"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/overlay_window.hpp"
@@ -8,6 +10,41 @@
 #include "support/files.hpp"
 
 namespace corvantis::core {
+
+namespace {
+
+// The file's content as load takes it, or none when load would refuse it.
+std::optional<Stored> accepted_content(const shell::Shell& shell, std::string_view bytes) {
+    auto stored = read_stored(bytes);
+    if (!stored || !validate_preferences(shell, stored->preferences)) {
+        return std::nullopt;
+    }
+    return std::move(*stored);
+}
+
+// The user's own settings in a refused file would be lost to the next write over it.
+Status keep_refused_file(const shell::Shell& shell, const std::filesystem::path& folder) {
+    auto bytes = support::read_file_whole(folder / preferences_file_name);
+    if (!bytes) {
+        // A folder or the like in the way is not the user's file; the write reports it.
+        std::error_code ignored;
+        if (bytes.error().kind == support::FileErrorKind::missing ||
+            !std::filesystem::is_regular_file(folder / preferences_file_name, ignored)) {
+            return {};
+        }
+        return fail("Could not save settings");
+    }
+    if (accepted_content(shell, *bytes)) {
+        return {};
+    }
+    if (!support::write_file_atomic(folder / refused_preferences_name, *bytes,
+                                    refused_preferences_temp_name)) {
+        return fail("Could not save settings");
+    }
+    return {};
+}
+
+}  // namespace
 
 Result<LoadedPreferences> load_preferences(const shell::Shell& shell) {
     auto folder = shell.roaming_data_folder();
@@ -22,8 +59,8 @@ Result<LoadedPreferences> load_preferences(const shell::Shell& shell) {
         }
         return defaults_with_error;
     }
-    auto stored = read_stored(*bytes);
-    if (!stored || !validate_preferences(shell, stored->preferences)) {
+    auto stored = accepted_content(shell, *bytes);
+    if (!stored) {
         return defaults_with_error;
     }
     return LoadedPreferences{std::move(stored->preferences), stored->position, false};
@@ -48,6 +85,9 @@ Status store_preferences(const shell::Shell& shell, const Preferences& preferenc
     auto text = write_stored(stored);
     if (!text) {
         return fail("Invalid settings");
+    }
+    if (auto kept = keep_refused_file(shell, *folder); !kept) {
+        return kept;
     }
     auto written =
         support::write_file_atomic(*folder / preferences_file_name, *text, preferences_temp_name);

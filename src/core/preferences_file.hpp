@@ -14,6 +14,9 @@ namespace corvantis::core {
 
 inline constexpr std::string_view preferences_file_name = "preferences.json";
 inline constexpr std::string_view preferences_temp_name = "preferences.tmp";
+// Where a file that would be refused at load is kept, unchanged, before it is written over.
+inline constexpr std::string_view refused_preferences_name = "preferences.refused.json";
+inline constexpr std::string_view refused_preferences_temp_name = "preferences.refused.tmp";
 
 struct LoadedPreferences {
     Preferences preferences;
@@ -26,7 +29,9 @@ struct LoadedPreferences {
 Result<LoadedPreferences> load_preferences(const shell::Shell& shell);
 
 // Saves the preferences with the overlay's current outer position; answers a user-facing
-// sentence on failure and leaves the old file as it was.
+// sentence on failure and leaves the old file as it was. A file there that load would refuse
+// (a hand edit, a newer version's) is first kept as it is under refused_preferences_name; when
+// that cannot be done nothing is written.
 Status store_preferences(const shell::Shell& shell, const Preferences& preferences);
 
 }  // namespace corvantis::core

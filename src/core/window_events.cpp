@@ -38,8 +38,7 @@ void main_window_close_requested(shell::Shell& shell, shell::WindowEvent& event)
         return;
     }
     event.prevent_close = true;
-    // "tray" asks as well where the icon cannot be shown.
-    if (behaviour == "tray" && minimize_to_tray(shell)) {
+    if (behaviour == "tray" && close_to_tray(shell)) {
         return;
     }
     (void)emit_confirm_close(shell);

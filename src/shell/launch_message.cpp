@@ -47,12 +47,16 @@ private:
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> encode_launch(const Launch& launch) {
+std::vector<std::uint8_t> encode_launch(const Launch& launch) {
     std::size_t size = 4 + 4 + launch.working_directory.size();
     for (const auto& argument : launch.arguments)
         size += 4 + argument.size();
-    if (size > max_launch_message_bytes)
-        return fail("The launch message is too large");
+    if (size > max_launch_message_bytes) {
+        Launch bare;
+        if (4 + 4 + launch.working_directory.size() <= max_launch_message_bytes)
+            bare.working_directory = launch.working_directory;
+        return encode_launch(bare);
+    }
     std::vector<std::uint8_t> out;
     out.reserve(size);
     put_count(out, static_cast<std::uint32_t>(launch.arguments.size()));

@@ -22,8 +22,10 @@ struct Launch {
     friend bool operator==(const Launch&, const Launch&) = default;
 };
 
-// Fails when the message would exceed the limit.
-Result<std::vector<std::uint8_t>> encode_launch(const Launch& launch);
+// The running instance never uses a launch's arguments: a launch whose message would pass the
+// limit goes without them (and without its folder, should that alone pass it), so that every
+// second launch can still be handed over.
+std::vector<std::uint8_t> encode_launch(const Launch& launch);
 
 // Fails on a truncated message, bytes left over, or one above the limit.
 Result<Launch> decode_launch(std::span<const std::uint8_t> bytes);

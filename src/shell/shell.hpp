@@ -164,6 +164,7 @@ public:
     virtual Status show(std::string_view label) = 0;
     virtual Status hide(std::string_view label) = 0;
     virtual Status unminimize(std::string_view label) = 0;
+    virtual Status minimize(std::string_view label) = 0;
     virtual Status set_focus(std::string_view label) = 0;
     virtual Status set_size(std::string_view label, LogicalSize size) = 0;
     virtual Status set_position(std::string_view label, PhysicalPosition outer) = 0;

@@ -23,6 +23,11 @@ Runtime::~Runtime() {
 }
 
 void Runtime::stop() {
+    stop_leaving_blocking_work();
+    blocking_pool_.join();
+}
+
+void Runtime::stop_leaving_blocking_work() {
     std::call_once(stopped_, [this] {
         keep_running_.reset();
         keep_ticking_.reset();
@@ -33,7 +38,6 @@ void Runtime::stop() {
         }
         ticker_.join();
         blocking_pool_.stop();
-        blocking_pool_.join();
     });
 }
 

@@ -70,6 +70,13 @@ public:
     // runtime, not resumed, even those awaiting an HTTP client that outlives it.
     void stop();
 
+    // For a process about to end: stops and joins the workers and the ticker, and tells the
+    // blocking pool to stop without waiting for the job it is running, which may be inside a
+    // network request for minutes. That job goes on using what it was given, so nothing it
+    // uses may be destroyed before the process ends; the runtime's own destruction would still
+    // wait for it.
+    void stop_leaving_blocking_work();
+
 private:
     template <class T>
     void spawn_on(asio::io_context& context, asio::awaitable<T> task) {

@@ -154,6 +154,7 @@ map_state() { xwininfo -id "$1" | awk -F': +' '/Map State/ { print $2 }'; }
 
 is_viewable() { [ "$(map_state "$1")" = "IsViewable" ]; }
 is_unmapped() { [ "$(map_state "$1")" = "IsUnMapped" ]; }
+is_minimized() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Iconic"; }
 # A manager puts WM_STATE on each client window it manages.
 is_managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"; }
 
@@ -193,6 +194,20 @@ in_page() {
 # Prints the value an expression in the page gives (the "ok" of in_page's answer).
 page_value() {
   in_page "$1" "$2" | python3 -c 'import json, sys; print(json.load(sys.stdin)["ok"])'
+}
+
+# Presses the left button on the centre of the main page's element that the expression finds.
+press() {
+  local answer at x y ex ey
+  answer=$(in_page "$main_page" "until(() => $1).then((e) => {
+      const r = e.getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    })") || fail "the page could not be reached"
+  at=$(python3 -c 'import json, sys; print(*json.loads(sys.argv[1])["ok"])' "$answer") ||
+    fail "no element for $1: $answer"
+  read -r x y _ < <(geometry "$main")
+  read -r ex ey <<<"$at"
+  xdotool mousemove --sync $((x + ex)) $((y + ey)) click 1
 }
 
 # Passes when the file begins with exactly the given text.

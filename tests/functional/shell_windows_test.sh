@@ -16,6 +16,9 @@ read -r x y w h < <(geometry "$main")
 xprop -id "$main" _MOTIF_WM_HINTS | grep -q "= 0x2, 0x0, 0x0," || fail "main window has decorations"
 xprop -id "$main" WM_NORMAL_HINTS | grep -q "minimum size: 860 by 640" || fail "main window minimum size"
 xprop -id "$main" WM_HINTS | grep -q "accepts input or input focus: True" || fail "main window refuses focus"
+# GTK's own parts of the main window (context menus, dialogs) take its dark theme.
+xprop -id "$main" _GTK_THEME_VARIANT | grep -q '"dark"' ||
+  fail "main window's theme variant: $(xprop -id "$main" _GTK_THEME_VARIANT)"
 echo "ok: main window geometry and properties"
 
 is_unmapped "$overlay" || fail "the overlay is shown at start"

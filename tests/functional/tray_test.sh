@@ -1,6 +1,6 @@
 # The tray icon of the real program on a session bus of the test's own, with a small
 # StatusNotifierWatcher standing in for the desktop's panel: without a watcher the "tray" close
-# behaviour asks instead of hiding the window; a watcher that appears later gets the icon;
+# behaviour minimizes the window instead of hiding it; a watcher that appears later gets the icon;
 # Activate brings the main window back; the menu holds the three items; a watcher that goes
 # away while the window is hidden brings it back; the menu's quit ends the program with 0; a
 # watcher already running at start gets the icon at once.
@@ -44,12 +44,13 @@ start_window_manager
 start_program
 wait_for_windows
 
-# No tray host: closing asks instead of hiding the window beyond reach.
+# No tray host: closing minimizes instead of hiding the window beyond reach.
 python3 "$here/close_window.py" "$main"
-sleep 2
-is_viewable "$main" || fail "the main window was hidden with no tray icon to bring it back"
+wait_until 20 is_minimized "$main" || fail "without a tray host the close did not minimize the window"
 kill -0 "$app_pid" || fail "the program ended on the close"
-echo "ok: without a tray host the tray close behaviour keeps the window"
+timeout 60 "$binary" >"$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
+wait_until 20 is_viewable "$main" || fail "a second launch did not bring the minimized window back"
+echo "ok: without a tray host the tray close behaviour minimizes the window"
 
 # A watcher that appears later gets the icon.
 start_watcher

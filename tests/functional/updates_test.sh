@@ -29,20 +29,6 @@ port=$(awk '/^port / { print $2 }' "$work/fake.log")
 export CORVANTIS_TEST_UPDATE_HOST=127.0.0.1:$port CORVANTIS_TEST_UPDATE_KEY=$service/public-key \
   CORVANTIS_TEST_UPDATE_ROOT=$service/root.pem
 
-# Presses the left button on the centre of the main page's element that the expression finds.
-press() {
-  local answer at
-  answer=$(in_page "$main_page" "until(() => $1).then((e) => {
-      const r = e.getBoundingClientRect();
-      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-    })") || fail "the page could not be reached"
-  at=$(python3 -c 'import json, sys; print(*json.loads(sys.argv[1])["ok"])' "$answer") ||
-    fail "no element for $1: $answer"
-  read -r x y _ < <(geometry "$main")
-  read -r ex ey <<<"$at"
-  xdotool mousemove --sync $((x + ex)) $((y + ey)) click 1
-}
-
 update_button="document.querySelector('button.updates-button')"
 install_button="Array.from(document.querySelectorAll('#companion-updates button.primary')).find((b) => !b.disabled)"
 

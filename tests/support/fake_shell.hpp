@@ -27,6 +27,7 @@
 
 #include "config/app_context.hpp"
 #include "shell/shell.hpp"
+#include "shell/window_requests.hpp"
 
 namespace corvantis::testing {
 
@@ -127,6 +128,7 @@ public:
     Status show(std::string_view label) override;
     Status hide(std::string_view label) override;
     Status unminimize(std::string_view label) override;
+    Status minimize(std::string_view label) override;
     Status set_focus(std::string_view label) override;
     Status set_size(std::string_view label, shell::LogicalSize size) override;
     Status set_position(std::string_view label, shell::PhysicalPosition outer) override;
@@ -200,6 +202,7 @@ private:
     MainMode mode_ = MainMode::immediate;
     std::thread::id main_thread_;
     std::deque<std::function<void()>> main_queue_;
+    shell::WindowRequests requests_;
     config::AppContext context_;
     std::filesystem::path temp_root_;
 };

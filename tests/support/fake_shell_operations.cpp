@@ -62,9 +62,15 @@ Result<const FakeWindow*> FakeShell::find(std::string_view label) const {
 
 Status FakeShell::request(const std::string& op, std::string_view label, std::string detail,
                           std::function<void(FakeWindow&)> apply) {
-    std::unique_lock lock(mutex_);
-    const bool direct = mode_ == MainMode::immediate || std::this_thread::get_id() == main_thread_;
+    bool direct = false;
+    {
+        std::lock_guard lock(mutex_);
+        direct = mode_ == MainMode::immediate || std::this_thread::get_id() == main_thread_;
+    }
     if (direct) {
+        // As the real shell: the requests posted before this one take effect first.
+        requests_.drain();
+        std::lock_guard lock(mutex_);
         auto checked = check(op, label, std::move(detail));
         if (!checked) {
             return checked;
@@ -78,7 +84,7 @@ Status FakeShell::request(const std::string& op, std::string_view label, std::st
     }
     // Posted like the real shell: accepted now, a failure there is dropped.
     std::string target(label);
-    main_queue_.push_back([this, op, target, detail = std::move(detail), apply]() mutable {
+    requests_.post([this, op, target, detail = std::move(detail), apply]() mutable {
         std::lock_guard inner(mutex_);
         if (check(op, target, detail)) {
             if (auto window = find(target)) {
@@ -86,7 +92,10 @@ Status FakeShell::request(const std::string& op, std::string_view label, std::st
             }
         }
     });
-    lock.unlock();
+    {
+        std::lock_guard lock(mutex_);
+        main_queue_.push_back([this] { requests_.drain(); });
+    }
     work_arrived_.notify_all();
     return {};
 }
@@ -106,6 +115,10 @@ Status FakeShell::hide(std::string_view label) {
 
 Status FakeShell::unminimize(std::string_view label) {
     return request("unminimize", label, "", [](FakeWindow& w) { w.minimized = false; });
+}
+
+Status FakeShell::minimize(std::string_view label) {
+    return request("minimize", label, "", [](FakeWindow& w) { w.minimized = true; });
 }
 
 Status FakeShell::set_focus(std::string_view label) {

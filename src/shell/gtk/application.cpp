@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,9 +72,14 @@ public:
             },
             shell_.get(), nullptr);
         int code = shell_->run_loop();
+        shell_->withdraw();
+        // No network job is waited for: the blocking pool may be inside an update check or a
+        // download for minutes. The process ends with those jobs, before anything they use goes.
+        shell_->runtime().stop_leaving_blocking_work();
+        // Given up last, so that a launch meanwhile is handed here, not started beside it.
         instance_.reset();
-        shell_->stop_runtime();
-        return code;
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
 
 private:

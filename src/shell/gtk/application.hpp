@@ -50,8 +50,9 @@ class Application {
 public:
     virtual ~Application() = default;
     // Runs the native loop: creates the configured windows, runs the setup step once (a
-    // failure stops the program with "Failed to setup app: ..."), and answers the loop's exit
-    // code when it ends.
+    // failure stops the program with "Failed to setup app: ..."), and when the loop ends, ends
+    // the process with the loop's exit code (the windows gone first, running network jobs
+    // abandoned); returns only when the windows cannot be created.
     virtual int run() = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "shell/gtk/status_notifier.hpp"
 #include "shell/gtk/system_quit.hpp"
 #include "shell/gtk/window_placement.hpp"
+#include "shell/gtk/window_theme.hpp"
 #include "shell/gtk/x11_shortcuts.hpp"
 #include "shell/page_message.hpp"
 #include "support/runtime.hpp"
@@ -67,6 +68,7 @@ Status GtkShell::create_windows() {
     };
     g_signal_connect(display, "monitor-added", G_CALLBACK(displays_changed), this);
     g_signal_connect(display, "monitor-removed", G_CALLBACK(displays_changed), this);
+    apply_window_themes(context_.windows);
     for (const auto& config : context_.windows) {
         windows_.push_back(create_native_window(
             *this, config, context_, windows_.empty() ? nullptr : windows_.front().get()));
@@ -127,6 +129,15 @@ int GtkShell::run_loop() {
     return exit_code_;
 }
 
+void GtkShell::withdraw() {
+    for (const auto& window : windows_)
+        gtk_widget_hide(GTK_WIDGET(window->window));
+    trays_.clear();
+    key_grabs_.reset();
+    if (GdkDisplay* display = gdk_display_get_default())
+        gdk_display_flush(display);
+}
+
 void GtkShell::system_quit() {
     // Before the setup step there is nothing the program's own quit would save.
     if (handlers_.system_quit && setup_done_) {
@@ -154,10 +165,12 @@ Status GtkShell::window_request(std::string_view label, std::function<void(Nativ
         return unknown_window(label);
     // The copy follows from the window's own configure and state events.
     if (on_main_thread()) {
+        requests_.drain();
         work(*window);
         return {};
     }
-    run_on_main([window, work = std::move(work)] { work(*window); });
+    requests_.post([window, work = std::move(work)] { work(*window); });
+    run_on_main([this] { requests_.drain(); });
     return {};
 }
 
@@ -178,6 +191,10 @@ Status GtkShell::hide(std::string_view label) {
 
 Status GtkShell::unminimize(std::string_view label) {
     return window_request(label, [](NativeWindow& window) { gtk_window_deiconify(window.window); });
+}
+
+Status GtkShell::minimize(std::string_view label) {
+    return window_request(label, [](NativeWindow& window) { gtk_window_iconify(window.window); });
 }
 
 Status GtkShell::set_focus(std::string_view label) {
@@ -291,8 +308,10 @@ void GtkShell::handle_page_message(NativeWindow& window, std::string_view text, 
 void GtkShell::window_operation(NativeWindow& window, std::string_view operation, Reply reply) {
     auto* gtk_window = window.window;
     if (operation == "start_dragging") {
+        // The page asks after a round trip through its web process: a quick click is over by
+        // then, and there is nothing left to drag.
         if (!window.last_press) {
-            reply.refuse("No pointer button is down to drag the window with");
+            reply.resolve("null");
             return;
         }
         const auto& press = window.last_press->button;

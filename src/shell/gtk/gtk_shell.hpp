@@ -16,6 +16,7 @@
 
 #include "config/app_context.hpp"
 #include "shell/shell.hpp"
+#include "shell/window_requests.hpp"
 
 namespace corvantis::shell::gtk {
 
@@ -54,6 +55,9 @@ public:
     Status create_windows();
     void run_setup();  // stops the program when the step fails
     int run_loop();    // the system's quit ends it too
+    // After the loop: the windows, the tray icons and the key grabs go at once, before anything
+    // else of the ending waits.
+    void withdraw();
     void stop_runtime();
 
     // --- windows ---
@@ -61,6 +65,7 @@ public:
     Status show(std::string_view label) override;
     Status hide(std::string_view label) override;
     Status unminimize(std::string_view label) override;
+    Status minimize(std::string_view label) override;
     Status set_focus(std::string_view label) override;
     Status set_size(std::string_view label, LogicalSize size) override;
     Status set_position(std::string_view label, PhysicalPosition outer) override;
@@ -136,6 +141,9 @@ private:
     std::unique_ptr<support::Runtime> runtime_;
     std::thread::id main_thread_;
     std::set<std::string, std::less<>> labels_;
+
+    // Requests posted from workers, run in order on the main thread before any later one.
+    WindowRequests requests_;
 
     // Created once by create_windows and never changed after, so any thread may look up.
     std::vector<std::unique_ptr<NativeWindow>> windows_;

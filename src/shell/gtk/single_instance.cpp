@@ -97,12 +97,8 @@ Connect hand_over(const Address& address, const Launch& launch, std::string& err
         return Connect::failed;
     }
     auto message = encode_launch(launch);
-    if (!message) {
-        error = message.error();
-        return Connect::failed;
-    }
     set_timeout(fd.get(), std::chrono::seconds(5));
-    if (!send_all(fd.get(), *message) || ::shutdown(fd.get(), SHUT_WR) != 0) {
+    if (!send_all(fd.get(), message) || ::shutdown(fd.get(), SHUT_WR) != 0) {
         error = "The running instance did not take the launch";
         return Connect::failed;
     }

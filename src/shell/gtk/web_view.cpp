@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/inflate_file.hpp"
+#include "shell/gtk/development_server.hpp"
 #include "shell/gtk/handles.hpp"
 #include "shell/gtk/native_window.hpp"
 #include "shell/page_bridge.hpp"
@@ -23,7 +24,8 @@ constexpr const char* page_scheme = "corvantis";
 constexpr std::string_view page_origin = "corvantis://app/";
 
 #ifndef NDEBUG
-// Debug builds load the pages from the development server.
+// Debug builds take the pages' files from the development server; the shell still serves them
+// under its own scheme, with the development policy.
 constexpr bool use_development_server = true;
 #else
 constexpr bool use_development_server = false;
@@ -31,18 +33,17 @@ constexpr bool use_development_server = false;
 
 struct SchemeData {
     const config::AppContext* context = nullptr;
+    std::unique_ptr<DevelopmentServer> development;
 };
 
-bool is_own_page(std::string_view uri, const config::AppContext& context) {
-    if (uri.starts_with(page_origin))
-        return true;
-    return use_development_server && !context.development_url.empty() &&
-           uri.starts_with(context.development_url);
+// Only the pages the shell itself serves; any other page, the development server's own
+// address included, gets neither the bridge nor an answer.
+bool is_own_page(std::string_view uri, const config::AppContext&) {
+    return uri.starts_with(page_origin);
 }
 
-std::string page_base(const config::AppContext& context) {
-    return use_development_server && !context.development_url.empty() ? context.development_url
-                                                                      : std::string(page_origin);
+std::string page_base(const config::AppContext&) {
+    return std::string(page_origin);
 }
 
 std::string fresh_nonce() {
@@ -58,10 +59,75 @@ void finish_not_found(WebKitURISchemeRequest* request) {
     g_error_free(error);
 }
 
+// Answers with the file under `policy`; an HTML page gets a fresh nonce in the policy and on its
+// own script and style elements.
+void finish_page(WebKitURISchemeRequest* request, std::string bytes, std::string mime,
+                 std::string policy, const config::AppContext& context) {
+    if (mime == "text/html" || mime.starts_with("text/html;")) {
+        std::string nonce = fresh_nonce();
+        if (nonce.empty()) {
+            finish_not_found(request);
+            return;
+        }
+        std::span<const std::string_view> hashes;
+        if (context.assets)
+            hashes = context.assets->csp_hashes;
+        policy = complete_policy(policy, nonce, hashes);
+        bytes = place_nonce(bytes, nonce);
+    }
+
+    auto body = std::make_unique<std::string>(std::move(bytes));
+    auto* data_start = body->data();
+    auto data_size = body->size();
+    GBytes* stored = g_bytes_new_with_free_func(
+        data_start, data_size,
+        [](gpointer text) { std::unique_ptr<std::string> owned(static_cast<std::string*>(text)); },
+        body.release());
+    unique_gobject<GInputStream> stream(g_memory_input_stream_new_from_bytes(stored));
+    gsize length = g_bytes_get_size(stored);
+    g_bytes_unref(stored);
+    unique_gobject<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", mime.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    // Set after the headers, which would otherwise replace it.
+    webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void serve_development_file(WebKitURISchemeRequest* request, DevelopmentServer& server,
+                            std::string_view path, const config::AppContext& context) {
+    unique_gobject<WebKitURISchemeRequest> held(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    server.fetch(path,
+                 [held = std::shared_ptr<WebKitURISchemeRequest>(held.release(), GObjectRelease{}),
+                  &context](Result<DevelopmentFile> file) {
+                     if (!file) {
+                         finish_not_found(held.get());
+                         return;
+                     }
+                     finish_page(held.get(), std::move(file->bytes), std::move(file->mime_type),
+                                 context.development_content_security_policy, context);
+                 });
+}
+
 void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
-    const auto& context = *static_cast<SchemeData*>(data)->context;
+    auto& scheme = *static_cast<SchemeData*>(data);
+    const auto& context = *scheme.context;
     std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-    if (!uri.starts_with(page_origin) || context.assets == nullptr) {
+    if (!uri.starts_with(page_origin)) {
+        finish_not_found(request);
+        return;
+    }
+    if (scheme.development) {
+        serve_development_file(request, *scheme.development, uri.substr(page_origin.size()),
+                               context);
+        return;
+    }
+    if (context.assets == nullptr) {
         finish_not_found(request);
         return;
     }
@@ -75,40 +141,8 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
         finish_not_found(request);
         return;
     }
-
-    std::string policy = context.content_security_policy;
-    if (file->mime_type == "text/html") {
-        std::string nonce = fresh_nonce();
-        if (nonce.empty()) {
-            finish_not_found(request);
-            return;
-        }
-        policy = complete_policy(policy, nonce, context.assets->csp_hashes);
-        *bytes = place_nonce(*bytes, nonce);
-    }
-
-    auto body = std::make_unique<std::string>(std::move(*bytes));
-    auto* data_start = body->data();
-    auto data_size = body->size();
-    GBytes* stored = g_bytes_new_with_free_func(
-        data_start, data_size,
-        [](gpointer text) { std::unique_ptr<std::string> owned(static_cast<std::string*>(text)); },
-        body.release());
-    unique_gobject<GInputStream> stream(g_memory_input_stream_new_from_bytes(stored));
-    gsize length = g_bytes_get_size(stored);
-    g_bytes_unref(stored);
-    unique_gobject<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    std::string mime(file->mime_type);
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", mime.c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-    // Set after the headers, which would otherwise replace it.
-    webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+    finish_page(request, std::move(*bytes), std::string(file->mime_type),
+                context.content_security_policy, context);
 }
 
 // A reply to the page is sent on the main thread, whichever thread answered.
@@ -225,6 +259,9 @@ void on_dispatched(GObject* view, GAsyncResult* result, gpointer) {
 void register_page_scheme(GtkShell&, const config::AppContext& context) {
     static SchemeData data;
     data.context = &context;
+    if (use_development_server && !context.development_url.empty()) {
+        data.development = std::make_unique<DevelopmentServer>(context.development_url);
+    }
     WebKitWebContext* web_context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(web_context, page_scheme, serve_page_file, &data,
                                            nullptr);
@@ -233,7 +270,7 @@ void register_page_scheme(GtkShell&, const config::AppContext& context) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page_scheme);
 }
 
-GtkWidget* create_web_view(NativeWindow& native, const config::AppContext& context,
+GtkWidget* create_web_view(NativeWindow& native, const config::AppContext&,
                            const NativeWindow* related) {
     unique_gobject<WebKitUserContentManager> content(webkit_user_content_manager_new());
     g_signal_connect(content.get(),
@@ -243,10 +280,7 @@ GtkWidget* create_web_view(NativeWindow& native, const config::AppContext& conte
         content.get(), std::string(bridge_channel).c_str(), nullptr);
 
     std::string allowed_origin = std::string(page_origin) + "*";
-    std::string development_origin = context.development_url + "*";
-    const char* allow_list[] = {allowed_origin.c_str(),
-                                use_development_server ? development_origin.c_str() : nullptr,
-                                nullptr};
+    const char* allow_list[] = {allowed_origin.c_str(), nullptr};
     std::string source = bridge_script(native.shell.invocation_key(), native.label());
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -71,12 +71,14 @@ TEST_F(CloseTest, ClosingTheMainWindowByBehaviour) {
         bool quits;
         bool shown_after;
         bool asks;
+        bool minimized;
     } cases[] = {
-        {"quit", "quit", false, false, false, true, true, false},
-        {"tray", "tray", false, false, true, false, false, false},
-        {"ask", "ask", false, false, true, false, true, true},
-        {"tray without a tray host asks", "tray", true, false, true, false, true, true},
-        {"broken lock asks", "quit", false, true, true, false, true, true},
+        {"quit", "quit", false, false, false, true, true, false, false},
+        {"tray", "tray", false, false, true, false, false, false, false},
+        {"ask", "ask", false, false, true, false, true, true, false},
+        // Hidden, it could not be brought back; minimized, it keeps its taskbar entry.
+        {"tray without a tray host minimizes", "tray", true, false, true, false, true, false, true},
+        {"broken lock asks", "quit", false, true, true, false, true, true, false},
     };
     for (const auto& c : cases) {
         testing::FakeShell shell;
@@ -94,6 +96,7 @@ TEST_F(CloseTest, ClosingTheMainWindowByBehaviour) {
         EXPECT_EQ(event.prevent_close, c.prevented) << c.name;
         EXPECT_EQ(shell.exit_code().has_value(), c.quits) << c.name;
         EXPECT_EQ(shell.window("main").visible, c.shown_after) << c.name;
+        EXPECT_EQ(shell.window("main").minimized, c.minimized) << c.name;
         const auto asks = shell.emissions_of("confirm-close");
         ASSERT_EQ(asks.size(), c.asks ? 1u : 0u) << c.name;
         if (c.asks) {
@@ -103,7 +106,7 @@ TEST_F(CloseTest, ClosingTheMainWindowByBehaviour) {
         if (c.quits) {
             EXPECT_TRUE(fs::exists(*shell.roaming_data_folder() / "preferences.json")) << c.name;
         }
-        if (!c.asks && c.prevented) {
+        if (!c.asks && c.prevented && !c.tray_fails) {
             EXPECT_EQ(shell.tray_visible("companion"), true) << c.name;
         }
     }
@@ -162,6 +165,7 @@ TEST_F(CloseTest, CloseCompanionTable) {
         const char* stored_close;  // null: no file
         bool quits;
         bool hidden;
+        bool minimized = false;
     } cases[] = {
         {"tray remembered",
          {{"choice", "tray"}, {"remember", true}},
@@ -211,14 +215,24 @@ TEST_F(CloseTest, CloseCompanionTable) {
          nullptr,
          false,
          false},
-        {"tray without a tray host",
+        {"tray without a tray host minimizes",
          {{"choice", "tray"}, {"remember", false}},
          false,
          "set_tray_visible",
-         {shell::Reply::Kind::sentence, "Could not show tray icon"},
+         {shell::Reply::Kind::value, "null"},
          nullptr,
          false,
-         false},
+         false,
+         true},
+        {"tray remembered without a tray host",
+         {{"choice", "tray"}, {"remember", true}},
+         false,
+         "set_tray_visible",
+         {shell::Reply::Kind::value, "null"},
+         "tray",
+         false,
+         false,
+         true},
         {"main window cannot hide",
          {{"choice", "tray"}, {"remember", false}},
          false,
@@ -227,6 +241,15 @@ TEST_F(CloseTest, CloseCompanionTable) {
          nullptr,
          false,
          false},
+        {"a close that failed is not remembered",
+         {{"choice", "tray"}, {"remember", true}},
+         false,
+         "hide",
+         {shell::Reply::Kind::sentence, "Could not minimize to tray"},
+         nullptr,
+         false,
+         false},
+
         {"remember missing",
          {{"choice", "tray"}},
          false,
@@ -268,6 +291,7 @@ TEST_F(CloseTest, CloseCompanionTable) {
         }
         EXPECT_EQ(shell.exit_code().has_value(), c.quits) << c.name;
         EXPECT_EQ(shell.window("main").visible, !c.hidden) << c.name;
+        EXPECT_EQ(shell.window("main").minimized, c.minimized) << c.name;
         if (!c.broken) {
             const bool remembered = c.stored_close && c.arguments.value("remember", false);
             EXPECT_EQ((*companion.lock())->preferences.closeBehavior,

@@ -250,5 +250,58 @@ TEST_F(PreferencesFileTest, FailedRenameKeepsTheOldFile) {
     EXPECT_EQ(content(folder() / "preferences.tmp"), default_file);
 }
 
+TEST_F(PreferencesFileTest, AFileLoadRefusesIsKeptUnchangedBeforeItIsWrittenOver) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a value out of range", R"({"preferences":{"opacity":7},"position":[10,20]})"},
+        {"a key of a newer version", R"({"preferences":{"closeBehavior":"quit","glow":true}})"},
+        {"a lower-case shortcut key", R"({"preferences":{"hotkeys":{"toggle":"Ctrl+Shift+o"}}})"},
+        {"not JSON", "{\"preferences\":{\"scale\":1.2"},
+        {"bytes that are no text", std::string("\xff\x00\xfe", 3)},
+    };
+    for (const auto& c : cases) {
+        put(c.bytes);
+        fs::remove(folder() / "preferences.refused.json");
+        auto loaded = load_preferences(shell_);
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded->settings_error) << c.name;
+
+        ASSERT_TRUE(store_preferences(shell_, loaded->preferences)) << c.name;
+        EXPECT_EQ(content(folder() / "preferences.refused.json"), c.bytes) << c.name;
+        EXPECT_EQ(content(file()), default_file) << c.name;
+        EXPECT_FALSE(fs::exists(folder() / "preferences.refused.tmp")) << c.name;
+
+        // The next write goes over the program's own file and keeps the refused one as it is.
+        Preferences changed;
+        changed.closeBehavior = "quit";
+        ASSERT_TRUE(store_preferences(shell_, changed)) << c.name;
+        EXPECT_EQ(content(folder() / "preferences.refused.json"), c.bytes) << c.name;
+        auto again = load_preferences(shell_);
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->settings_error) << c.name;
+        EXPECT_EQ(again->preferences.closeBehavior, "quit") << c.name;
+    }
+}
+
+TEST_F(PreferencesFileTest, AnAcceptedFileIsWrittenOverWithoutACopy) {
+    put(R"({"preferences":{"scale":1.2}})");
+    ASSERT_TRUE(store_preferences(shell_, Preferences{}));
+    EXPECT_EQ(content(file()), default_file);
+    EXPECT_FALSE(fs::exists(folder() / "preferences.refused.json"));
+}
+
+TEST_F(PreferencesFileTest, ARefusedFileThatCannotBeKeptIsNotWrittenOver) {
+    const std::string bytes = R"({"preferences":{"opacity":7}})";
+    put(bytes);
+    // A full folder where the copy should go: the copy cannot be made.
+    fs::create_directories(folder() / "preferences.refused.json" / "inside");
+    auto stored = store_preferences(shell_, Preferences{});
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error(), "Could not save settings");
+    EXPECT_EQ(content(file()), bytes);
+}
+
 }  // namespace
 }  // namespace corvantis::core

@@ -14,6 +14,7 @@
 
 #include "core/commands.hpp"
 #include "core/companion_state.hpp"
+#include "core/overlay_control.hpp"
 #include "support/clock.hpp"
 #include "support/fake_shell.hpp"
 #include "support/runtime.hpp"
@@ -104,6 +105,40 @@ TEST(StateThreading, CommandsOnMainAndTasksOnWorkersNeverDeadlockAndEmitInOrder)
         EXPECT_TRUE(call.on_main) << call;
     }
     EXPECT_TRUE(shell.window("overlay").visible);
+}
+
+// A worker's request is posted to the main thread and a main-thread request acts at once; the
+// one whose caller held the lock later must still be the one that stands.
+TEST(StateThreading, WindowRequestsTakeEffectInTheOrderTheLockWasHeld) {
+    struct Case {
+        bool from_worker;
+        bool then_on_main;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        testing::FakeShell shell;
+        shell.set_main_mode(testing::FakeShell::MainMode::queued);
+        auto& companion = shell.register_state(std::make_shared<Companion>());
+        shell.edit_window("overlay", [&](testing::FakeWindow& w) { w.visible = !c.from_worker; });
+
+        std::thread worker(
+            [&] { EXPECT_TRUE(set_overlay_visibility(shell, companion, c.from_worker)); });
+        worker.join();
+        EXPECT_TRUE(set_overlay_visibility(shell, companion, c.then_on_main));
+        shell.run_pending();
+
+        EXPECT_EQ(shell.window("overlay").visible, c.then_on_main) << "after " << c.from_worker;
+        auto guard = companion.lock();
+        ASSERT_TRUE(guard);
+        EXPECT_EQ((*guard)->visible, c.then_on_main);
+        std::vector<std::string> order;
+        for (const auto& call : shell.calls()) {
+            if (call.op == "show" || call.op == "hide") {
+                order.push_back(call.op);
+            }
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{c.from_worker ? "show" : "hide",
+                                                   c.then_on_main ? "show" : "hide"}));
+    }
 }
 
 }  // namespace

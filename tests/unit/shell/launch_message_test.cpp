@@ -23,8 +23,7 @@ TEST(LaunchMessage, RoundTripsArgumentsAndFolder) {
     };
     for (const auto& launch : cases) {
         auto bytes = encode_launch(launch);
-        ASSERT_TRUE(bytes.has_value()) << launch;
-        auto decoded = decode_launch(*bytes);
+        auto decoded = decode_launch(bytes);
         ASSERT_TRUE(decoded.has_value()) << launch << ": " << decoded.error();
         EXPECT_EQ(*decoded, launch);
     }
@@ -32,8 +31,7 @@ TEST(LaunchMessage, RoundTripsArgumentsAndFolder) {
 
 TEST(LaunchMessage, RefusesDamagedMessages) {
     auto good = encode_launch({{"a", "bc"}, "/x"});
-    ASSERT_TRUE(good.has_value());
-    std::vector<std::uint8_t> with_extra = *good;
+    std::vector<std::uint8_t> with_extra = good;
     with_extra.push_back(0);
     std::vector<std::uint8_t> huge_count = {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0};
     std::vector<std::uint8_t> long_text = {1, 0, 0, 0, 0xff, 0xff, 0, 0, 'a'};
@@ -43,7 +41,7 @@ TEST(LaunchMessage, RefusesDamagedMessages) {
     } cases[] = {
         {"empty", {}},
         {"truncated count", {1, 0}},
-        {"cut in the middle", std::vector<std::uint8_t>(good->begin(), good->end() - 1)},
+        {"cut in the middle", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
         {"bytes left over", with_extra},
         {"count larger than the message", huge_count},
         {"text longer than the message", long_text},
@@ -54,9 +52,31 @@ TEST(LaunchMessage, RefusesDamagedMessages) {
     }
 }
 
-TEST(LaunchMessage, RefusesToEncodeALaunchAboveTheLimit) {
-    Launch launch{{std::string(max_launch_message_bytes, 'a')}, "/"};
-    EXPECT_FALSE(encode_launch(launch).has_value());
+// Arguments past the limit are never used by the running instance, so the launch goes without
+// them rather than not at all.
+TEST(LaunchMessage, ALaunchAboveTheLimitGoesWithoutItsArguments) {
+    const std::string folder_at_limit(max_launch_message_bytes - 8, 'f');
+    struct Case {
+        const char* name;
+        Launch launch;
+        Launch handed;
+    } cases[] = {
+        {"one huge argument",
+         {{std::string(max_launch_message_bytes, 'a')}, "/home/p"},
+         {{}, "/home/p"}},
+        {"many arguments that pass it together",
+         {std::vector<std::string>(300, std::string(1024, 'b')), "/tmp"},
+         {{}, "/tmp"}},
+        {"exactly at the limit", {{}, folder_at_limit}, {{}, folder_at_limit}},
+        {"a folder past it", {{"x"}, folder_at_limit + "g"}, {{}, ""}},
+    };
+    for (const auto& c : cases) {
+        auto bytes = encode_launch(c.launch);
+        EXPECT_LE(bytes.size(), max_launch_message_bytes) << c.name;
+        auto decoded = decode_launch(bytes);
+        ASSERT_TRUE(decoded.has_value()) << c.name << ": " << decoded.error();
+        EXPECT_EQ(*decoded, c.handed) << c.name;
+    }
 }
 
 }  // namespace

@@ -63,6 +63,22 @@ TEST(SingleInstance, ASecondLaunchIsHandedToTheFirstWithItsArgumentsAndFolder) {
     EXPECT_EQ(received.launches[0], second);
 }
 
+// A command line longer than one message still hands the launch over, only without it.
+TEST(SingleInstance, ALaunchWithArgumentsPastTheLimitIsHandedOverWithoutThem) {
+    auto name = unique_name();
+    auto owner = own(name);
+    ASSERT_TRUE(owner);
+    Received received;
+    ASSERT_TRUE(owner->start([&](Launch launch) { received.add(std::move(launch)); }));
+
+    Launch second{{"Corvantis", std::string(300 * 1024, 'a')}, "/tmp"};
+    auto claimed = SingleInstance::claim(name, second);
+    ASSERT_TRUE(claimed.has_value()) << claimed.error();
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(*claimed));
+    ASSERT_TRUE(received.wait_for(1));
+    EXPECT_EQ(received.launches[0], (Launch{{}, "/tmp"}));
+}
+
 TEST(SingleInstance, GarbageFromAPeerIsDroppedAndLaterLaunchesStillArrive) {
     auto name = unique_name();
     auto owner = own(name);

@@ -166,6 +166,28 @@ TEST(Runtime, StopEndsTasksThatAreStillWaitingOnTheWorkersAndTheTicker) {
     }
 }
 
+// A process that ends must not wait for a network job of the blocking pool: the stop returns
+// while the job still runs, and a later full stop waits for it as before.
+TEST(Runtime, StopLeavingBlockingWorkReturnsWhileAJobStillRuns) {
+    Runtime runtime(1);
+    std::promise<void> started;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    asio::post(runtime.blocking_pool(), [&started, released] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+
+    auto stopping = std::async(std::launch::async, [&] { runtime.stop_leaving_blocking_work(); });
+    // Generous: only a guard against the stop waiting for the job, which never ends by itself.
+    const bool returned = stopping.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(returned) << "the stop waited for the blocking job";
+    stopping.wait();
+    runtime.stop();
+}
+
 TEST(Runtime, TickingTasksRunOffTheWorkersAndTheirFailuresAreRecorded) {
     Runtime runtime(1);
     auto worker = await_in_test(runtime, []() -> asio::awaitable<std::thread::id> {
