@@ -116,6 +116,7 @@ public:
     void second_instance(std::vector<std::string> arguments, std::string working_directory);
 
 private:
+    static Status unknown_window(std::string_view label);
     NativeWindow* find_window(std::string_view label) const;
     Result<WindowGeometry> geometry_of(std::string_view label) const;
     template <class T>
