@@ -66,6 +66,7 @@ public:
     Status set_position(std::string_view label, PhysicalPosition outer) override;
     Status set_focusable(std::string_view label, bool focusable) override;
     Status set_ignore_cursor_events(std::string_view label, bool ignore) override;
+    Status set_content_region(std::string_view label, std::vector<LogicalRect> parts) override;
     Result<PhysicalPosition> inner_position(std::string_view label) const override;
     Result<PhysicalPosition> outer_position(std::string_view label) const override;
     Result<PhysicalSize> outer_size(std::string_view label) const override;

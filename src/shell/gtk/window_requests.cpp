@@ -2,6 +2,7 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/native_window.hpp"
+#include "shell/gtk/program_stacking.hpp"
 #include "shell/gtk/window_placement.hpp"
 
 namespace corvantis::shell::gtk {
@@ -25,7 +26,7 @@ Status GtkShell::window_request(std::string_view label, std::function<void(Nativ
 
 Status GtkShell::show(std::string_view label) {
     return window_request(label, [this](NativeWindow& window) {
-        gtk_widget_show(GTK_WIDGET(window.window));
+        show_window(window);
         store_visibility(window.label(), true);
     });
 }
@@ -33,7 +34,7 @@ Status GtkShell::show(std::string_view label) {
 Status GtkShell::hide(std::string_view label) {
     // Mapping and unmapping send no configure event, so the copy learns of it here.
     return window_request(label, [this](NativeWindow& window) {
-        gtk_widget_hide(GTK_WIDGET(window.window));
+        hide_window(window);
         store_visibility(window.label(), false);
     });
 }
@@ -82,15 +83,19 @@ Status GtkShell::set_position(std::string_view label, PhysicalPosition outer) {
 }
 
 Status GtkShell::set_focusable(std::string_view label, bool focusable) {
-    return window_request(label, [focusable](NativeWindow& window) {
-        gtk_window_set_accept_focus(window.window, focusable);
-        gtk_window_set_focus_on_map(window.window, focusable);
-    });
+    return window_request(
+        label, [focusable](NativeWindow& window) { set_window_focusable(window, focusable); });
 }
 
 Status GtkShell::set_ignore_cursor_events(std::string_view label, bool ignore) {
     return window_request(label,
                           [ignore](NativeWindow& window) { set_click_through(window, ignore); });
+}
+
+Status GtkShell::set_content_region(std::string_view label, std::vector<LogicalRect> parts) {
+    return window_request(label, [parts = std::move(parts)](NativeWindow& window) mutable {
+        gtk::set_content_region(window, std::move(parts));
+    });
 }
 
 }  // namespace corvantis::shell::gtk
