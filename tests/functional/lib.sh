@@ -81,7 +81,8 @@ start_window_manager() {
   local name=${1:-openbox} command
   case $name in
     openbox) command=(openbox --sm-disable) ;;
-    xfwm4) command=(xfwm4 --compositor=off --sm-client-disable) ;;
+    # Its settings come over a session bus of its own.
+    xfwm4) command=(env NO_AT_BRIDGE=1 dbus-run-session xfwm4 --compositor=off --sm-client-disable) ;;
     fluxbox) command=(fluxbox -no-slit -no-toolbar) ;;
     icewm) command=(icewm) ;;
     i3)
@@ -92,8 +93,8 @@ start_window_manager() {
   esac
   "${command[@]}" >"$work/$name.log" 2>&1 &
   wm_pid=$!
-  wait_until 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
-  wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  wait_until 60 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
+  wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
 }
 

@@ -13,6 +13,10 @@ compositor=${4:-none}
 start_window_manager "$manager"
 [ "$compositor" = picom ] && start_compositor
 
+# The program before the game: i3 shows no new window over a fullscreen one.
+start_program
+wait_for_windows
+
 presses=$work/game-presses
 : >"$presses"
 /usr/bin/python3 "$here/game_window.py" "$presses" >"$work/game.log" 2>&1 &
@@ -22,9 +26,6 @@ wait_until 30 has_window Game || fail "no game window: $(cat "$work/game.log")"
 game=$(window_id Game)
 fullscreen() { [ "$(geometry "$game")" = "0 0 1920 1080" ]; }
 wait_until 30 fullscreen || fail "the game is not fullscreen: $(geometry "$game")"
-
-start_program
-wait_for_windows
 
 game_focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$((game))" ]; }
 focus_game() {
@@ -166,7 +167,10 @@ kill -TERM "$app_pid"
 wait_for_exit 60
 [ "$exit_code" = 0 ] || fail "the program ended with $exit_code"
 start_program
-wait_for_windows
+wait_until 60 has_window "Corvantis Overlay" || fail "no overlay window after the restart"
+overlay=$(window_id "Corvantis Overlay")
+main_loaded() { [ "$(page_value "$main_page" "typeof window.__CORVANTIS__")" = object ]; }
+wait_until 60 main_loaded || fail "the main page did not load after the restart"
 focus_game
 shown
 expect_place "after a restart" "$px $py 360 470"
