@@ -109,6 +109,8 @@ wait_until 20 editing_is True ||
   fail "a click on the lock button did not enter edit mode"
 echo "ok: a click on the lock button enters edit mode"
 wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
+sleep 1
+import -window root "$artifacts/overlay-$manager-$compositor-edit.png" || echo "note: no screenshot taken"
 expect_place "in edit mode" "32 100 360 650"
 in_edit_x=$((32 + 180)) in_edit_y=$((100 + 600))
 page_value "$overlay_page" "(window.__presses = [], 0)" >/dev/null

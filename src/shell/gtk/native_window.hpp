@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ struct NativeWindow {
     bool releasing = false;  // from its manager, before it is mapped unmanaged
     bool show_after_release = false;
     int release_polls_done = 0;
-    std::vector<LogicalRect> content_region;  // what the page draws
+    std::optional<PhysicalPosition> place_to_check;  // mapped managed, where it should be
+    std::vector<LogicalRect> content_region;         // what the page draws
 
     const std::string& label() const { return config.label; }
 };

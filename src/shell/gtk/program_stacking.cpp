@@ -121,6 +121,33 @@ gboolean wait_released(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// Some managers (i3) put their frame, not the window, at the place asked for, whatever the
+// window's gravity; mapped managed, the window is moved once by what the frame added.
+void correct_place(NativeWindow& native) {
+    if (!native.place_to_check) {
+        return;
+    }
+    GdkWindow* own = own_window(native);
+    if (!own || !gdk_window_is_visible(own)) {
+        return;
+    }
+    const PhysicalPosition wanted = *native.place_to_check;
+    native.place_to_check.reset();
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
+    int x = 0, y = 0;
+    gdk_window_get_origin(own, &x, &y);
+    const int dx = x - wanted.x / scale;
+    const int dy = y - wanted.y / scale;
+    if (dx != 0 || dy != 0) {
+        gtk_window_move(native.window, wanted.x / scale - dx, wanted.y / scale - dy);
+    }
+}
+
+gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
+    correct_place(*static_cast<NativeWindow*>(data));
+    return FALSE;
+}
+
 }  // namespace
 
 bool stacked_by_program(const config::WindowConfig& config) {
@@ -143,6 +170,8 @@ void start_program_stacking(NativeWindow& native) {
     gdk_window_set_events(
         root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
     gdk_window_add_filter(root, watch_screen, &native);
+    g_signal_connect_after(widget, "map-event", G_CALLBACK(mapped_or_moved), &native);
+    g_signal_connect_after(widget, "configure-event", G_CALLBACK(mapped_or_moved), &native);
     g_signal_connect(gtk_widget_get_screen(widget), "composited-changed",
                      G_CALLBACK(composited_changed), &native);
 }
@@ -158,6 +187,9 @@ void show_window(NativeWindow& native) {
         const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
         gtk_window_move(native.window, native.placed_outer.x / scale,
                         native.placed_outer.y / scale);
+    }
+    if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
+        native.place_to_check = native.placed_outer;
     }
     gtk_widget_show(widget);
     if (native.stacked_by_program && !native.unmanaged) {
