@@ -51,7 +51,9 @@ struct NativeWindow {
     bool show_after_release = false;
     int release_polls_done = 0;
     std::optional<PhysicalPosition> place_to_check;  // mapped managed, where it should be
-    std::vector<LogicalRect> content_region;         // what the page draws
+    PhysicalPosition place_asked;                    // logical, as last asked of the manager
+    int place_corrections_done = 0;
+    std::vector<LogicalRect> content_region;  // what the page draws
 
     const std::string& label() const { return config.label; }
 };

@@ -121,8 +121,11 @@ gboolean wait_released(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// Some managers (i3) put their frame, not the window, at the place asked for, whatever the
-// window's gravity; mapped managed, the window is moved once by what the frame added.
+// Some managers (i3) put their frame, not the window, at the place first asked for, whatever
+// the window's gravity, or report a passing place; mapped managed, the window is moved by what
+// it is off until it is where it should be, a few times at most.
+constexpr int place_corrections = 3;
+
 void correct_place(NativeWindow& native) {
     if (!native.place_to_check) {
         return;
@@ -131,16 +134,19 @@ void correct_place(NativeWindow& native) {
     if (!own || !gdk_window_is_visible(own)) {
         return;
     }
-    const PhysicalPosition wanted = *native.place_to_check;
-    native.place_to_check.reset();
     const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
+    const int wanted_x = native.place_to_check->x / scale;
+    const int wanted_y = native.place_to_check->y / scale;
     int x = 0, y = 0;
     gdk_window_get_origin(own, &x, &y);
-    const int dx = x - wanted.x / scale;
-    const int dy = y - wanted.y / scale;
-    if (dx != 0 || dy != 0) {
-        gtk_window_move(native.window, wanted.x / scale - dx, wanted.y / scale - dy);
+    if ((x == wanted_x && y == wanted_y) || native.place_corrections_done >= place_corrections) {
+        native.place_to_check.reset();
+        return;
     }
+    ++native.place_corrections_done;
+    native.place_asked.x -= x - wanted_x;
+    native.place_asked.y -= y - wanted_y;
+    gtk_window_move(native.window, native.place_asked.x, native.place_asked.y);
 }
 
 gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
@@ -190,6 +196,9 @@ void show_window(NativeWindow& native) {
     }
     if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
         native.place_to_check = native.placed_outer;
+        native.place_corrections_done = 0;
+        const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+        native.place_asked = {native.placed_outer.x / scale, native.placed_outer.y / scale};
     }
     gtk_widget_show(widget);
     if (native.stacked_by_program && !native.unmanaged) {
