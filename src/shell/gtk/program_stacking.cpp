@@ -147,6 +147,14 @@ void correct_place(NativeWindow& native) {
     native.place_asked.x -= x - wanted_x;
     native.place_asked.y -= y - wanted_y;
     gtk_window_move(native.window, native.place_asked.x, native.place_asked.y);
+    // A manager may move the window without telling it, so it is looked at again.
+    g_timeout_add(
+        100,
+        [](gpointer data) {
+            correct_place(*static_cast<NativeWindow*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        &native);
 }
 
 gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
