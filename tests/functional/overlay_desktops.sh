@@ -148,6 +148,9 @@ python3 -c 'import json, sys; sys.exit(0 if json.load(open(sys.argv[1]))["positi
   fail "the saved position is not $px $py: $(cat "$saved")"
 echo "ok: the saved position is where it was left"
 
+# The pointer over the game: a manager whose focus follows the pointer (i3) would otherwise
+# give the focus to the main window below the hidden overlay.
+xdotool mousemove 1700 900
 focus_game
 expect_above_game "after edit mode, the game focused again"
 expect_page "the overlay is hidden" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: false})" '{"ok":null}'
