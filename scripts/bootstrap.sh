@@ -9,9 +9,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libdbusmenu-glib-dev
   libasio-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth openbox xdotool x11-utils imagemagick dbus-x11 dbus-daemon libglib2.0-bin xcompmgr
+  xvfb xauth openbox xfwm4 fluxbox icewm i3-wm picom xdotool x11-utils imagemagick dbus-x11 dbus-daemon libglib2.0-bin xcompmgr
   weston xwayland mutter
-  python3-gi gir1.2-glib-2.0
+  python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0
   chromium
   openssl procps python3 iproute2 util-linux
 )

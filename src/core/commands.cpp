@@ -97,7 +97,17 @@ void run_close_companion(Shell& shell, Invocation& invocation) {
 void run_set_overlay_regions(Shell& shell, Invocation& invocation) {
     TAKE(hit_regions, command_state_argument<HitRegions>(shell, invocation, "hitRegions"));
     TAKE(regions, command_argument<Regions>(invocation, "regions"));
-    answer(invocation, set_overlay_regions(invocation.window, **hit_regions, *regions));
+    auto stored = set_overlay_regions(invocation.window, **hit_regions, *regions);
+    if (stored) {
+        // Only the card is drawn; where the desktop cannot show see-through windows the rest
+        // of the overlay would cover the game. A shell that cannot cut the window leaves it.
+        const auto part = [](const Rect& rect) {
+            return shell::LogicalRect{rect.x, rect.y, rect.width, rect.height};
+        };
+        (void)shell.set_content_region(invocation.window,
+                                       {part(regions->panel), part(regions->lock)});
+    }
+    answer(invocation, stored);
 }
 
 void run_cache_reference(Shell& shell, Invocation& invocation) {

@@ -1,5 +1,6 @@
 #include "core/overlay_control.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "core/overlay_window.hpp"
@@ -155,8 +156,12 @@ Status reset_overlay(shell::Shell& shell, Companion& companion) {
         }
         monitor = **primary;
     }
-    const shell::PhysicalPosition target{monitor->position.x + reset_offset_x,
-                                         monitor->position.y + reset_offset_y};
+    // The offsets are the configured first place's, which is in logical pixels: one home
+    // spot at every scale.
+    const double scale = monitor->scale_factor > 0 ? monitor->scale_factor : 1.0;
+    const shell::PhysicalPosition target{
+        monitor->position.x + static_cast<std::int32_t>(std::lround(reset_offset_x * scale)),
+        monitor->position.y + static_cast<std::int32_t>(std::lround(reset_offset_y * scale))};
     if (!shell.set_position(*overlay, target)) {
         return fail(std::string(sentence_move_failed));
     }

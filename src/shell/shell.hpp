@@ -66,6 +66,15 @@ struct CursorPosition {
 };
 
 // A monitor's whole area (not its work area) in physical desktop pixels.
+// A rectangle of a window's page, in logical pixels from its top-left corner.
+struct LogicalRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const LogicalRect&, const LogicalRect&) = default;
+};
+
 struct Monitor {
     std::string name;
     PhysicalPosition position;
@@ -170,6 +179,9 @@ public:
     virtual Status set_position(std::string_view label, PhysicalPosition outer) = 0;
     virtual Status set_focusable(std::string_view label, bool focusable) = 0;
     virtual Status set_ignore_cursor_events(std::string_view label, bool ignore) = 0;
+    // Where the page draws something; the rest of the window is see-through. The shell may
+    // cut the window to it where the desktop cannot show see-through windows.
+    virtual Status set_content_region(std::string_view label, std::vector<LogicalRect> parts) = 0;
 
     virtual Result<PhysicalPosition> inner_position(std::string_view label) const = 0;
     virtual Result<PhysicalPosition> outer_position(std::string_view label) const = 0;

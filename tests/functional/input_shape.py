@@ -1,6 +1,7 @@
-"""Prints the input shape of an X window as "count: x,y,w,h ..." (Xlib + XShape via ctypes).
+"""Prints the input shape of an X window as "count: x,y,w,h ..." (Xlib + XShape via ctypes);
+with --bounding, its bounding shape (what of it is drawn).
 
-Usage: input_shape.py WINDOW-ID
+Usage: input_shape.py WINDOW-ID [--bounding]
 """
 import ctypes
 import ctypes.util
@@ -24,10 +25,10 @@ def main():
     display = xlib.XOpenDisplay(None)
     if not display:
         sys.exit("no display")
-    shape_input = 2
+    kind = 0 if "--bounding" in sys.argv[2:] else 2  # ShapeBounding, ShapeInput
     count = ctypes.c_int(0)
     ordering = ctypes.c_int(0)
-    rectangles = xext.XShapeGetRectangles(display, window, shape_input, ctypes.byref(count), ctypes.byref(ordering))
+    rectangles = xext.XShapeGetRectangles(display, window, kind, ctypes.byref(count), ctypes.byref(ordering))
     parts = [f"{r.x},{r.y},{r.width},{r.height}" for r in (rectangles[i] for i in range(count.value))]
     print(f"{count.value}: " + " ".join(parts))
 

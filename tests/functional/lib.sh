@@ -74,12 +74,56 @@ wait_until() {
   done
 }
 
+# start_window_manager [name]: openbox, or the named one of xfwm4, fluxbox, icewm and i3, each
+# as it comes (xfwm4 without its own compositor, fluxbox without its slit and toolbar, i3 with
+# a configuration that only names a font, so it starts no bar).
 start_window_manager() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  local name=${1:-openbox} command
+  case $name in
+    openbox) command=(openbox --sm-disable) ;;
+    # Its settings come over a session bus of its own.
+    xfwm4) command=(env NO_AT_BRIDGE=1 dbus-run-session xfwm4 --compositor=off --sm-client-disable) ;;
+    fluxbox) command=(fluxbox -no-slit -no-toolbar) ;;
+    icewm) command=(icewm) ;;
+    i3)
+      printf 'font pango:monospace 8\n' >"$work/i3.config"
+      command=(i3 -c "$work/i3.config")
+      ;;
+    *) fail "no window manager called $name" ;;
+  esac
+  "${command[@]}" >"$work/$name.log" 2>&1 &
   wm_pid=$!
-  wait_until 20 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
-  wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "no window manager: $(sed 's/^/  openbox: /' "$work/openbox.log")"
+  wait_until 60 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
+  wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
+}
+
+# Whether a compositing manager owns the screen's compositing selection.
+compositing() {
+  python3 -c '
+import ctypes, sys
+xlib = ctypes.CDLL("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = xlib.XOpenDisplay(None)
+sys.exit(0 if display and xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, b"_NET_WM_CM_S0", 0)) else 1)'
+}
+
+not_compositing() { ! compositing; }
+
+# Starts picom and waits until it composites; sets compositor_pid.
+start_compositor() {
+  picom --backend xrender --no-vsync >"$work/picom.log" 2>&1 &
+  compositor_pid=$!
+  at_exit 'kill "$compositor_pid" 2>/dev/null; wait "$compositor_pid" 2>/dev/null'
+  wait_until 20 compositing || fail "picom did not start: $(sed 's/^/  picom: /' "$work/picom.log")"
+}
+
+stop_compositor() {
+  kill "$compositor_pid" && wait "$compositor_pid" 2>/dev/null || true
+  wait_until 20 not_compositing || fail "picom did not stop"
 }
 
 # Starts the fake maker service on $work/maker and points the test-only program at it; sets

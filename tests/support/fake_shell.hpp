@@ -37,6 +37,7 @@ struct FakeWindow {
     bool focused = false;
     bool focusable = true;
     bool ignore_cursor = false;
+    std::vector<shell::LogicalRect> content_region;
     shell::LogicalSize size;
     shell::PhysicalPosition outer;
     shell::PhysicalPosition inner;
@@ -134,6 +135,8 @@ public:
     Status set_position(std::string_view label, shell::PhysicalPosition outer) override;
     Status set_focusable(std::string_view label, bool focusable) override;
     Status set_ignore_cursor_events(std::string_view label, bool ignore) override;
+    Status set_content_region(std::string_view label,
+                              std::vector<shell::LogicalRect> parts) override;
 
     Result<shell::PhysicalPosition> inner_position(std::string_view label) const override;
     Result<shell::PhysicalPosition> outer_position(std::string_view label) const override;

@@ -154,6 +154,12 @@ Status FakeShell::set_ignore_cursor_events(std::string_view label, bool ignore) 
                    [ignore](FakeWindow& w) { w.ignore_cursor = ignore; });
 }
 
+Status FakeShell::set_content_region(std::string_view label,
+                                     std::vector<shell::LogicalRect> parts) {
+    return request("set_content_region", label, std::to_string(parts.size()) + " parts",
+                   [parts](FakeWindow& w) { w.content_region = parts; });
+}
+
 #define FAKE_QUERY(op, label, expr)                      \
     std::lock_guard lock(mutex_);                        \
     if (auto checked = check(op, label, ""); !checked) { \

@@ -71,6 +71,7 @@ public:
     Status set_position(std::string_view label, PhysicalPosition outer) override;
     Status set_focusable(std::string_view label, bool focusable) override;
     Status set_ignore_cursor_events(std::string_view label, bool ignore) override;
+    Status set_content_region(std::string_view label, std::vector<LogicalRect> parts) override;
     Result<PhysicalPosition> inner_position(std::string_view label) const override;
     Result<PhysicalPosition> outer_position(std::string_view label) const override;
     Result<PhysicalSize> outer_size(std::string_view label) const override;
@@ -121,6 +122,7 @@ public:
     void second_instance(std::vector<std::string> arguments, std::string working_directory);
 
 private:
+    static Status unknown_window(std::string_view label);
     NativeWindow* find_window(std::string_view label) const;
     Result<WindowGeometry> geometry_of(std::string_view label) const;
     template <class T>

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/gtk/handles.hpp"
+#include "shell/gtk/program_stacking.hpp"
 #include "shell/gtk/window_placement.hpp"
 
 namespace corvantis::shell::gtk {
@@ -196,6 +197,9 @@ std::unique_ptr<NativeWindow> create_native_window(GtkShell& shell,
                                 logical(config.position->y) * scale};
     }
     native->placed_outer_size = physical_size_of(native->last_inner_size, scale);
+    if (stacked_by_program(config)) {
+        start_program_stacking(*native);
+    }
     if (config.visible) {
         if (config.focus) {
             gtk_window_present(window);
@@ -231,6 +235,11 @@ void refresh_geometry(NativeWindow& native) {
         geometry.outer = {frame.x * scale, frame.y * scale};
         geometry.outer_size = {static_cast<std::uint32_t>(std::max(0, frame.width * scale)),
                                static_cast<std::uint32_t>(std::max(0, frame.height * scale))};
+        if (native.stacked_by_program) {
+            // Its place is its own: a frame a manager puts around it in edit mode is no part.
+            geometry.outer = geometry.inner;
+            geometry.outer_size = physical_size_of(geometry.inner_size, scale);
+        }
         native.placed_outer = geometry.outer;
         native.placed_outer_size = geometry.outer_size;
     } else {

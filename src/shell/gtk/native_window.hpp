@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/app_context.hpp"
 #include "shell/event_subscriptions.hpp"
@@ -41,6 +43,17 @@ struct NativeWindow {
     bool page_requested = false;
     // Mouse events fall through to the window below (an empty input shape).
     bool click_through = false;
+    // Stacked and placed by the program (program_stacking.hpp); unmanaged while it takes no
+    // focus, and then its place is its own origin, not a frame's.
+    bool stacked_by_program = false;
+    bool unmanaged = false;
+    bool releasing = false;  // from its manager, before it is mapped unmanaged
+    bool show_after_release = false;
+    int release_polls_done = 0;
+    std::optional<PhysicalPosition> place_to_check;  // mapped managed, where it should be
+    PhysicalPosition place_asked;                    // logical, as last asked of the manager
+    int place_corrections_done = 0;
+    std::vector<LogicalRect> content_region;  // what the page draws
 
     const std::string& label() const { return config.label; }
 };

@@ -211,6 +211,12 @@ TEST_F(OverlayControlTest, ResetMovesOntoTheMainWindowsMonitorElseThePrimary) {
     shell_.set_monitors({{"DP-1", {-1280, 0}, {1280, 1024}, 1.0}}, 0);
     ASSERT_TRUE(reset_overlay(shell_, *companion_));
     EXPECT_EQ(shell_.window("overlay").outer, (shell::PhysicalPosition{-1248, 100}));
+
+    // At scale 2 the configured first place, 32 x 100 logical pixels, is 64 x 200 physical
+    // ones: reset goes to the same spot.
+    shell_.set_monitors({{"eDP-1", {0, 0}, {3840, 2160}, 2.0}}, 0);
+    ASSERT_TRUE(reset_overlay(shell_, *companion_));
+    EXPECT_EQ(shell_.window("overlay").outer, (shell::PhysicalPosition{64, 200}));
 }
 
 TEST_F(OverlayControlTest, ResetFailures) {

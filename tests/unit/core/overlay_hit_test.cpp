@@ -252,6 +252,7 @@ TEST_F(RegionsCommandTest, BoundsWindowAndReaderTable) {
     };
     for (const auto& c : cases) {
         **regions_->lock() = Regions{};
+        shell_.edit_window("overlay", [](auto& window) { window.content_region.clear(); });
         auto answer = call(c.arguments, c.window);
         ASSERT_TRUE(answer) << c.name;
         EXPECT_EQ(answer->kind, c.kind) << c.name << ": " << answer->text;
@@ -259,9 +260,13 @@ TEST_F(RegionsCommandTest, BoundsWindowAndReaderTable) {
             EXPECT_EQ(answer->text, c.text) << c.name;
         }
         EXPECT_EQ(**regions_->lock() == Regions{}, c.kind != Kind::value) << c.name;
+        EXPECT_EQ(shell_.window("overlay").content_region.empty(), c.kind != Kind::value)
+            << c.name << ": the overlay's drawn region follows only accepted regions";
     }
     call({{"regions", {{1, 2, 3, 4}, {5, 6, 7, 8}}}}, "overlay");
     EXPECT_EQ((**regions_->lock()), (Regions{{1, 2, 3, 4}, {5, 6, 7, 8}}));
+    const std::vector<shell::LogicalRect> drawn{{1, 2, 3, 4}, {5, 6, 7, 8}};
+    EXPECT_EQ(shell_.window("overlay").content_region, drawn) << "the card and its lock button";
 }
 
 TEST_F(RegionsCommandTest, NonFiniteNumbersAndABrokenLock) {

@@ -1,0 +1,258 @@
+#include "shell/gtk/program_stacking.hpp"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+// Xlib names its status type with a macro that would hide ours.
+#undef Status
+
+#include <cmath>
+
+#include "shell/gtk/native_window.hpp"
+
+namespace corvantis::shell::gtk {
+namespace {
+
+GdkWindow* own_window(NativeWindow& native) {
+    return gtk_widget_get_window(GTK_WIDGET(native.window));
+}
+
+// Without a compositing manager a see-through window shows black where it is see-through,
+// so the unmanaged window is cut to what its page draws. Managed (edit mode) it stays whole,
+// since the window's shape also bounds where it takes the pointer.
+void apply_shape(NativeWindow& native) {
+    GtkWidget* widget = GTK_WIDGET(native.window);
+    const bool cut = native.unmanaged && !native.content_region.empty() &&
+                     !gdk_screen_is_composited(gtk_widget_get_screen(widget));
+    if (!cut) {
+        gtk_widget_shape_combine_region(widget, nullptr);
+        return;
+    }
+    cairo_region_t* region = cairo_region_create();
+    for (const auto& part : native.content_region) {
+        const int left = static_cast<int>(std::floor(part.x));
+        const int top = static_cast<int>(std::floor(part.y));
+        const cairo_rectangle_int_t covered{
+            left, top, static_cast<int>(std::ceil(part.x + part.width)) - left,
+            static_cast<int>(std::ceil(part.y + part.height)) - top};
+        if (covered.width > 0 && covered.height > 0) {
+            cairo_region_union_rectangle(region, &covered);
+        }
+    }
+    gtk_widget_shape_combine_region(widget, region);
+    cairo_region_destroy(region);
+}
+
+void composited_changed(GdkScreen*, gpointer data) {
+    apply_shape(*static_cast<NativeWindow*>(data));
+}
+
+// Managers raise the windows they manage over unmanaged ones (a focused fullscreen game
+// above all), so whenever another window of the screen is mapped or restacked, the shown
+// unmanaged window is raised again. Its own restacking is no cause, so this never loops.
+GdkFilterReturn watch_screen(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto& native = *static_cast<NativeWindow*>(data);
+    const auto* event = static_cast<const XEvent*>(xevent);
+    Window changed = 0;
+    if (event->type == ConfigureNotify) {
+        changed = event->xconfigure.window;
+    } else if (event->type == MapNotify) {
+        changed = event->xmap.window;
+    } else {
+        return GDK_FILTER_CONTINUE;
+    }
+    GdkWindow* own = own_window(native);
+    if (native.unmanaged && own && gtk_widget_get_mapped(GTK_WIDGET(native.window)) &&
+        changed != GDK_WINDOW_XID(own)) {
+        gdk_window_raise(own);
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+// Whether no manager holds the window any more: back on the root, without a managed state.
+bool released(NativeWindow& native) {
+    GdkWindow* own = own_window(native);
+    Display* display = GDK_WINDOW_XDISPLAY(own);
+    const Window window = GDK_WINDOW_XID(own);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+        return true;
+    }
+    if (children) {
+        XFree(children);
+    }
+    if (parent != root) {
+        return false;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom wm_state =
+        gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(own), "WM_STATE");
+    const bool has_state = XGetWindowProperty(display, window, wm_state, 0, 1, False, wm_state,
+                                              &type, &format, &items, &left, &data) == Success &&
+                           data && items >= 1 && format == 32;
+    const long state = has_state ? *reinterpret_cast<long*>(data) : 0;
+    if (data) {
+        XFree(data);
+    }
+    return state == 0;  // WithdrawnState, or none
+}
+
+constexpr int release_polls = 50;  // of 20 ms: a manager that never lets go holds it 1 s
+
+gboolean wait_released(gpointer data) {
+    auto& native = *static_cast<NativeWindow*>(data);
+    if (!released(native) && ++native.release_polls_done < release_polls) {
+        return G_SOURCE_CONTINUE;
+    }
+    native.releasing = false;
+    if (native.show_after_release) {
+        native.show_after_release = false;
+        // The manager may have put back the size it knew while letting go.
+        int width = 0, height = 0;
+        gtk_window_get_size(native.window, &width, &height);
+        gdk_window_resize(own_window(native), width, height);
+        show_window(native);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// Some managers (i3) put their frame, not the window, at the place first asked for, whatever
+// the window's gravity, or report a passing place; mapped managed, the window is moved by what
+// it is off until it is where it should be, a few times at most.
+constexpr int place_corrections = 3;
+
+void correct_place(NativeWindow& native) {
+    if (!native.place_to_check) {
+        return;
+    }
+    GdkWindow* own = own_window(native);
+    if (!own || !gdk_window_is_visible(own)) {
+        return;
+    }
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
+    const int wanted_x = native.place_to_check->x / scale;
+    const int wanted_y = native.place_to_check->y / scale;
+    int x = 0, y = 0;
+    gdk_window_get_origin(own, &x, &y);
+    if ((x == wanted_x && y == wanted_y) || native.place_corrections_done >= place_corrections) {
+        native.place_to_check.reset();
+        return;
+    }
+    ++native.place_corrections_done;
+    native.place_asked.x -= x - wanted_x;
+    native.place_asked.y -= y - wanted_y;
+    gtk_window_move(native.window, native.place_asked.x, native.place_asked.y);
+    // A manager may move the window without telling it, so it is looked at again.
+    g_timeout_add(
+        100,
+        [](gpointer data) {
+            correct_place(*static_cast<NativeWindow*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        &native);
+}
+
+gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
+    correct_place(*static_cast<NativeWindow*>(data));
+    return FALSE;
+}
+
+}  // namespace
+
+bool stacked_by_program(const config::WindowConfig& config) {
+    return config.always_on_top && !config.decorations && !config.focusable;
+}
+
+void start_program_stacking(NativeWindow& native) {
+    GtkWidget* widget = GTK_WIDGET(native.window);
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    if (!GDK_IS_X11_DISPLAY(display)) {
+        return;
+    }
+    native.stacked_by_program = true;
+    native.unmanaged = true;
+    // Positions are the window's own, not its frame's, when a manager frames it.
+    gtk_window_set_gravity(native.window, GDK_GRAVITY_STATIC);
+    gtk_widget_realize(widget);
+    gdk_window_set_override_redirect(own_window(native), TRUE);
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(widget));
+    gdk_window_set_events(
+        root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
+    gdk_window_add_filter(root, watch_screen, &native);
+    g_signal_connect_after(widget, "map-event", G_CALLBACK(mapped_or_moved), &native);
+    g_signal_connect_after(widget, "configure-event", G_CALLBACK(mapped_or_moved), &native);
+    g_signal_connect(gtk_widget_get_screen(widget), "composited-changed",
+                     G_CALLBACK(composited_changed), &native);
+}
+
+void show_window(NativeWindow& native) {
+    GtkWidget* widget = GTK_WIDGET(native.window);
+    if (native.releasing) {
+        native.show_after_release = true;
+        return;
+    }
+    if (native.stacked_by_program && !gtk_widget_get_visible(widget)) {
+        // Mapped again, the window goes back to its own place, not one a manager picks.
+        const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+        gtk_window_move(native.window, native.placed_outer.x / scale,
+                        native.placed_outer.y / scale);
+    }
+    if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
+        native.place_to_check = native.placed_outer;
+        native.place_corrections_done = 0;
+        const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+        native.place_asked = {native.placed_outer.x / scale, native.placed_outer.y / scale};
+    }
+    gtk_widget_show(widget);
+    if (native.stacked_by_program && !native.unmanaged) {
+        // Managed, in edit mode, it must come above a fullscreen game, which managers lift
+        // over every other window while it has the focus; so it takes the focus, as the mode
+        // allows. The server's time: the player's last click on the game came before.
+        gtk_window_present_with_time(native.window, gdk_x11_get_server_time(own_window(native)));
+    }
+}
+
+void hide_window(NativeWindow& native) {
+    native.show_after_release = false;
+    gtk_widget_hide(GTK_WIDGET(native.window));
+}
+
+void set_window_focusable(NativeWindow& native, bool focusable) {
+    gtk_window_set_accept_focus(native.window, focusable);
+    gtk_window_set_focus_on_map(native.window, focusable);
+    if (!native.stacked_by_program || native.unmanaged == !focusable) {
+        return;
+    }
+    GtkWidget* widget = GTK_WIDGET(native.window);
+    const bool shown = gtk_widget_get_visible(widget) || native.show_after_release;
+    if (gtk_widget_get_visible(widget)) {
+        refresh_geometry(native);  // where the player left it
+        gtk_widget_hide(widget);
+    }
+    native.unmanaged = !focusable;
+    gdk_window_set_override_redirect(own_window(native), native.unmanaged);
+    apply_shape(native);
+    // Mapped again before its manager let go of it, the window would be taken back into a
+    // frame; so it waits. A change of mode comes with a show, and should none follow, the
+    // window comes back by itself.
+    native.show_after_release = shown;
+    native.release_polls_done = 0;
+    if (!native.releasing) {
+        native.releasing = true;
+        g_timeout_add(20, wait_released, &native);
+    }
+}
+
+void set_content_region(NativeWindow& native, std::vector<LogicalRect> parts) {
+    native.content_region = std::move(parts);
+    if (native.stacked_by_program) {
+        apply_shape(native);
+    }
+}
+
+}  // namespace corvantis::shell::gtk

@@ -1,0 +1,37 @@
+"""A stand-in for the game: a fullscreen window in one flat colour that appends the root position
+of every button press to a file, one "x y" line each.
+
+Usage: game_window.py PRESSES-FILE
+"""
+import sys
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk  # noqa: E402
+
+colour = Gdk.RGBA(0.2, 0.4, 0.8, 1.0)  # #3366cc
+
+
+def main():
+    presses = open(sys.argv[1], "a", buffering=1)
+    window = Gtk.Window(title="Game")
+    window.override_background_color(Gtk.StateFlags.NORMAL, colour)
+    window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
+
+    def pressed(_widget, event):
+        if event.type == Gdk.EventType.BUTTON_PRESS:
+            presses.write(f"{int(event.x_root)} {int(event.y_root)}\n")
+        return False
+
+    window.connect("button-press-event", pressed)
+    window.connect("destroy", Gtk.main_quit)
+    window.fullscreen()
+    window.show_all()
+    window.present()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()

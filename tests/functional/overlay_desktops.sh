@@ -1,0 +1,183 @@
+# The overlay over a fullscreen game, as a player has it, on one window manager with or without
+# a compositing manager (arguments 3 and 4: openbox, xfwm4, fluxbox, icewm or i3; picom or
+# none). The game is a fullscreen window that records presses, focused. Outside edit mode the
+# overlay stays above it without taking its focus, clicks outside the card and on the card's
+# body reach it, and without a compositing manager the pixels outside the card are the game's.
+# A click on the lock button enters edit mode, where the whole 360 x 650 overlay takes the
+# pointer; dragged there and locked, it stays where it was left through a hide and show and a
+# restart.
+source "$(dirname "$0")/lib.sh"
+manager=${3:-openbox}
+compositor=${4:-none}
+
+start_window_manager "$manager"
+[ "$compositor" = picom ] && start_compositor
+
+# The program before the game: i3 shows no new window over a fullscreen one.
+start_program
+wait_for_windows
+
+presses=$work/game-presses
+: >"$presses"
+/usr/bin/python3 "$here/game_window.py" "$presses" >"$work/game.log" 2>&1 &
+game_pid=$!
+at_exit 'kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null'
+wait_until 30 has_window Game || fail "no game window: $(cat "$work/game.log")"
+game=$(window_id Game)
+fullscreen() { [ "$(geometry "$game")" = "0 0 1920 1080" ]; }
+wait_until 30 fullscreen || fail "the game is not fullscreen: $(geometry "$game")"
+
+game_focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$((game))" ]; }
+focus_game() {
+  xdotool windowactivate "$game" 2>/dev/null || true
+  wait_until 30 game_focused || fail "the game did not take the focus (active: $(xdotool getactivewindow))"
+}
+above_game() { python3 "$here/stacked_above.py" "$overlay" "$game" >/dev/null; }
+expect_above_game() {
+  wait_until 10 above_game || fail "$1: the overlay is under the game ($(python3 "$here/stacked_above.py" "$overlay" "$game"))"
+  echo "ok: $1: the overlay is above the game"
+}
+place() { geometry "$overlay"; }
+at_place() { [ "$(place)" = "$1" ]; }
+expect_place() {
+  wait_until 20 at_place "$2" || fail "$1: the overlay is at $(place), not $2"
+  echo "ok: $1: the overlay is at $2"
+}
+pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk 'NR == 2 { print $3 }'; }
+game_presses() { wc -l <"$presses"; }
+more_presses_than() { [ "$(game_presses)" -gt "$1" ]; }
+drawn() { python3 "$here/input_shape.py" "$overlay" --bounding; }
+drawn_is() { [ "$(drawn)" = "$1" ]; }
+click_at() { xdotool mousemove "$1" "$2" && sleep 0.3 && xdotool click 1; }
+editing_is() { [ "$(page_value "$main_page" "window.__CORVANTIS__.invoke('get_state').then((s) => s.editing)")" = "$1" ]; }
+shown() {
+  expect_page "the overlay is shown" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: true})" '{"ok":null}'
+  wait_until 30 is_viewable "$overlay" || fail "the overlay did not appear"
+}
+
+focus_game
+xdotool mousemove 1700 900
+shown
+expect_place "shown first" "32 100 360 470"
+game_focused || fail "showing the overlay took the focus from the game"
+expect_above_game "shown over the focused fullscreen game"
+
+# The card and its lock button as the page draws them, in page pixels (the scale is 1).
+box() { page_value "$overlay_page" "until(() => document.querySelector('$1')).then((e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round).join(' '); })"; }
+read -r cx cy cw ch < <(box 'section[aria-label="Game overlay"]')
+read -r lx ly lw lh < <(box '.overlay-lock')
+echo "card at $cx $cy $cw $ch, lock button at $lx $ly $lw $lh"
+[ $((cy + ch + 20)) -lt 470 ] || fail "the card ($cx $cy $cw $ch) leaves no room below it in the overlay"
+expect_page "the overlay page records presses" "$overlay_page" "
+  (window.__presses = [], document.addEventListener('mousedown', (e) => window.__presses.push([e.screenX, e.screenY])), true)" '{"ok":true}'
+
+outside_x=$((32 + cx + cw / 2)) outside_y=$((100 + cy + ch + 10))
+body_x=$((32 + cx + cw / 2)) body_y=$((100 + cy + ch / 2))
+if [ "$compositor" = none ]; then
+  wanted_shape="1: $cx,$cy,$cw,$ch"
+  wait_until 20 drawn_is "$wanted_shape" ||
+    fail "without a compositor the overlay is not cut to its card: $(drawn), not $wanted_shape"
+  echo "ok: without a compositor the overlay is cut to its card"
+fi
+game_colour=$(pixel 1700 1000)
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+wait_until 10 pixel_is $outside_x $outside_y "$game_colour" ||
+  fail "outside the card the screen shows $(pixel $outside_x $outside_y), not the game's $game_colour"
+[ "$(pixel $body_x $body_y)" != "$game_colour" ] || fail "the card is not drawn over the game"
+echo "ok: outside the card the game shows, the card is drawn"
+mkdir -p "$artifacts"
+import -window root "$artifacts/overlay-$manager-$compositor.png" || echo "note: no screenshot taken"
+
+before=$(game_presses)
+click_at $outside_x $outside_y
+wait_until 10 more_presses_than "$before" || fail "a click outside the card did not reach the game"
+tail -1 "$presses" | grep -qx "$outside_x $outside_y" || fail "the game saw $(tail -1 "$presses"), not $outside_x $outside_y"
+click_at $body_x $body_y
+wait_until 10 more_presses_than $((before + 1)) || fail "a click on the card's body did not reach the game"
+echo "ok: clicks outside the card and on its body reach the game"
+game_focused || fail "the clicks left the game without the focus"
+expect_above_game "after clicks on the game"
+
+# The lock button: the hit test lets the overlay take the pointer there, and a click enters
+# edit mode.
+xdotool mousemove $((32 + lx + lw / 2)) $((100 + ly + lh / 2))
+takes_pointer() { python3 "$here/input_shape.py" "$overlay" | grep -qv '^0:'; }
+wait_until 20 takes_pointer || fail "the overlay stayed click-through over the lock button"
+before=$(game_presses)
+xdotool click 1
+wait_until 20 editing_is True ||
+  fail "a click on the lock button did not enter edit mode"
+echo "ok: a click on the lock button enters edit mode"
+wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
+sleep 1
+import -window root "$artifacts/overlay-$manager-$compositor-edit.png" || echo "note: no screenshot taken"
+expect_place "in edit mode" "32 100 360 650"
+in_edit_x=$((32 + 180)) in_edit_y=$((100 + 600))
+page_value "$overlay_page" "(window.__presses = [], 0)" >/dev/null
+click_at $in_edit_x $in_edit_y
+click_at $outside_x $outside_y
+expect_page "in edit mode the overlay takes clicks below the card and in its lower rows" "$overlay_page" \
+  "until(() => window.__presses.length >= 2, 10000).then(() => window.__presses, () => window.__presses)" \
+  "{\"ok\":[[$in_edit_x,$in_edit_y],[$outside_x,$outside_y]]}"
+[ "$(game_presses)" = "$before" ] || fail "in edit mode the game saw $(tail -1 "$presses")"
+
+# Dragged by its header, 200 right and 150 down.
+hx=$((32 + cx + 40)) hy=$((100 + cy + 12))
+xdotool mousemove $hx $hy
+sleep 0.3
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove $((hx + 20 * step)) $((hy + 15 * step))
+  sleep 0.1
+done
+xdotool mouseup 1
+moved() { [ "$(place)" != "32 100 360 650" ]; }
+wait_until 20 moved || fail "the drag did not move the overlay"
+read -r px py _ _ < <(place)
+echo "dragged to $px $py"
+xdotool mousemove $((px + lx + lw / 2)) $((py + ly + lh / 2))
+sleep 0.3
+xdotool click 1
+wait_until 20 editing_is False ||
+  fail "a click on the lock button did not leave edit mode"
+wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after edit mode"
+expect_place "locked where it was dragged" "$px $py 360 470"
+saved=$XDG_CONFIG_HOME/com.corvantis.companion/preferences.json
+[ -f "$saved" ] || saved=$(find "$XDG_CONFIG_HOME" -name preferences.json | head -1)
+python3 -c 'import json, sys; sys.exit(0 if json.load(open(sys.argv[1]))["position"] == [int(sys.argv[2]), int(sys.argv[3])] else 1)' "$saved" $px $py ||
+  fail "the saved position is not $px $py: $(cat "$saved")"
+echo "ok: the saved position is where it was left"
+
+# The pointer over the game: a manager whose focus follows the pointer (i3) would otherwise
+# give the focus to the main window below the hidden overlay.
+xdotool mousemove 1700 900
+focus_game
+expect_above_game "after edit mode, the game focused again"
+expect_page "the overlay is hidden" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: false})" '{"ok":null}'
+wait_until 30 is_unmapped "$overlay" || fail "the overlay did not hide"
+shown
+expect_place "after a hide and show" "$px $py 360 470"
+game_focused || fail "showing the overlay again took the focus from the game"
+expect_above_game "shown again"
+
+if [ "$compositor" = none ]; then
+  start_compositor
+  wait_until 20 drawn_is "1: 0,0,360,470" || fail "with a compositor started the overlay is still cut: $(drawn)"
+  stop_compositor
+  wait_until 20 drawn_is "$wanted_shape" || fail "with the compositor gone the overlay is not cut again: $(drawn)"
+  echo "ok: the overlay follows a compositor that starts and stops"
+fi
+
+kill -TERM "$app_pid"
+wait_for_exit 60
+[ "$exit_code" = 0 ] || fail "the program ended with $exit_code"
+start_program
+wait_until 60 has_window "Corvantis Overlay" || fail "no overlay window after the restart"
+overlay=$(window_id "Corvantis Overlay")
+main_loaded() { [ "$(page_value "$main_page" "typeof window.__CORVANTIS__")" = object ]; }
+wait_until 60 main_loaded || fail "the main page did not load after the restart"
+focus_game
+shown
+expect_place "after a restart" "$px $py 360 470"
+expect_above_game "after a restart"
+echo "overlay on $manager with compositor $compositor passed"
