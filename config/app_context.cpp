@@ -101,11 +101,11 @@ bool AppContext::grants_command(std::string_view window, std::string_view comman
 
 AppContext build_app_context(const EmbeddedAssets& assets) {
     AppContext context;
-    context.product_name = "Corvantis Companion";
+    context.product_name = std::string(build::product_name);
     context.main_binary_name = "Corvantis";
     context.version = std::string(build::version);
-    context.identifier = "com.corvantis.companion";
-    context.description = "Corvantis League of Legends companion";
+    context.identifier = std::string(build::identifier);
+    context.description = std::string(build::description);
     context.package_name = "corvantis-companion";
     context.service_origin = "https://" + std::string(build::service_host);
     context.windows = {main_window(), overlay_window()};

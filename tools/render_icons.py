@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Renders the product logo into the committed icon files, so the build needs no image tools.
 
-Writes icons/icon.png (512 x 512), icons/icon.ico (16 to 256 px, PNG entries) and
-icons/window-icon.rgba (32 x 32 straight RGBA, 4,096 bytes: the default window and tray icon).
+Writes icons/icon.png (512 x 512), icons/icon.ico (16 to 256 px, PNG entries),
+icons/window-icon.rgba (32 x 32 straight RGBA, 4,096 bytes: the default window and tray icon) and
+icons/hicolor/<size>.png, the sizes of the hicolor icon theme that `cmake --install` installs.
 The outlines below are those of icons/logo.svg (32-unit grid, non-zero fill); keep them in step.
 Run from anywhere: python3 tools/render_icons.py
 """
@@ -20,6 +21,7 @@ OUTLINES = [
      (16, 22.2), (11, 19.3), (11, 12.7), (16, 9.8), (23.5, 14.2), (23.5, 11.6)],
 ]
 
+HICOLOR_SIZES = [16, 24, 32, 48, 64, 128, 256, 512]
 SUBROWS = 16  # vertical samples per pixel; horizontal coverage is exact per span
 
 
@@ -99,6 +101,9 @@ def main():
     (icons / "icon.png").write_bytes(png(512))
     (icons / "icon.ico").write_bytes(ico([16, 24, 32, 48, 64, 128, 256]))
     (icons / "window-icon.rgba").write_bytes(rgba(32))
+    (icons / "hicolor").mkdir(exist_ok=True)
+    for size in HICOLOR_SIZES:
+        (icons / "hicolor" / f"{size}.png").write_bytes(png(size))
 
 
 if __name__ == "__main__":

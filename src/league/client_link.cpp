@@ -83,6 +83,23 @@ support::HttpRequest& client_basic_auth(support::HttpRequest& request, const Loc
     return request.set_header("Authorization", std::move(value), support::HeaderSecrecy::sensitive);
 }
 
+asio::awaitable<support::HttpResult<support::HttpResponse>> send_to_client(
+    const support::HttpClient& http, support::HttpRequest request) {
+    const bool is_get = request.method() == "GET";
+    auto first = http.dispatch_request(request);
+    auto response = co_await std::move(first);
+    if (response) {
+        co_return response;
+    }
+    const auto kind = response.error().kind;
+    if (kind != support::HttpErrorKind::connect_timeout &&
+        !(is_get && kind == support::HttpErrorKind::response_timeout)) {
+        co_return response;
+    }
+    auto again = http.dispatch_request(std::move(request));
+    co_return co_await std::move(again);
+}
+
 asio::awaitable<std::optional<std::filesystem::path>> discover_on_pool(const ClientLink& link) {
     // A plain pointer: the caller has the link to itself until this returns. Also, g++ 12
     // destroys a temporary with a non-trivial destructor twice when it stands in a co_await

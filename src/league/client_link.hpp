@@ -57,6 +57,13 @@ std::string client_url(std::uint16_t port, std::string_view path);
 // Sets "Authorization: Basic base64(riot:<password>)", marked sensitive.
 support::HttpRequest& client_basic_auth(support::HttpRequest& request, const LockfileInfo& info);
 
+// Sends a request to the League client and awaits its response head. On a busy machine a limit
+// can run out once: a request that never reached the client (no connection within the connect
+// limit) is sent once more, and so is a GET whose answer did not come in time, since a GET
+// changes nothing in the client. Any other failure is answered as it is.
+asio::awaitable<support::HttpResult<support::HttpResponse>> send_to_client(
+    const support::HttpClient& http, support::HttpRequest request);
+
 // Runs discover_lockfile on the link's pool for blocking work; a task that does not complete
 // (or fails) counts as none.
 asio::awaitable<std::optional<std::filesystem::path>> discover_on_pool(const ClientLink& link);

@@ -30,7 +30,8 @@ asio::awaitable<Result<nlohmann::json>> client_request(ClientLink& link, std::st
         request.set_body(body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 
-    auto response = co_await link.http.dispatch_request(std::move(request));
+    auto sent = send_to_client(link.http, std::move(request));
+    auto response = co_await std::move(sent);
     if (!response) {
         co_return fail(std::string(sentence_client_silent));
     }

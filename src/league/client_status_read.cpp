@@ -42,7 +42,8 @@ asio::awaitable<Answer<T>> status_request(const support::HttpClient& http,
                                           Reader read) {
     auto request = http.new_request("GET", client_url(lockfile.port, path));
     client_basic_auth(request, lockfile);
-    auto response = co_await http.dispatch_request(std::move(request));
+    auto sent = send_to_client(http, std::move(request));
+    auto response = co_await std::move(sent);
     if (!response) {
         co_return Answer<T>{};
     }

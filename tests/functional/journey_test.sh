@@ -152,14 +152,30 @@ expect_client "the client in the lobby is followed" "c.connected && c.phase === 
 shot 2-lobby
 
 # --- Champion select: the page imports the reference's runes and spells on its own. ---
+# What the main page shows of the import and hears of the client, for a failure to name.
+expect_page "the main page records the import's statuses" "$main_page" "(() => {
+    window.__seen = [];
+    const note = (text) => { if (window.__seen[window.__seen.length - 1] !== text) window.__seen.push(text); };
+    new MutationObserver(() => note('status: ' + (document.querySelector('.loadout-status')?.textContent ?? 'none')))
+      .observe(document.body, {subtree: true, childList: true, characterData: true});
+    return window.__CORVANTIS__.listen('companion-state', (payload) => {
+      const c = (typeof payload === 'string' ? JSON.parse(payload) : payload).client;
+      note('client: ' + (c.connected ? c.phase : 'not connected') + (c.selection ? ' ' + c.selection.championId : ''));
+    }).then(() => true);
+  })()" '{"ok":true}'
 set_phase ChampSelect jinx
 expect_client "the locked-in pick is read" "c.phase === 'ChampSelect' && c.selection !== null &&
   c.selection.championId === 222 && c.selection.position === 'BOTTOM' && c.selection.locked &&
   c.selection.sessionId === 4821"
-expect_page "the main page shows the import's status" "$main_page" \
-  "until(() => document.querySelector('.loadout-status')?.textContent.includes('applied'), 30000)
-     .then(() => document.querySelector('.loadout-status').textContent)" \
-  '{"ok":"Runes applied · summoner spells applied"}'
+status=$(in_page "$main_page" "
+  until(() => document.querySelector('.loadout-status')?.textContent.includes('applied'), 30000,
+        () => window.__seen)
+    .then(() => document.querySelector('.loadout-status').textContent)") || fail "the main page could not be reached"
+python3 -c 'import json, sys; sys.exit(json.loads(sys.argv[1]) != {"ok": sys.argv[2]})' "$status" \
+  "Runes applied · summoner spells applied" ||
+  fail "the main page shows the import's status: got $status; the client saw:
+$(python3 -c 'import json, sys; [print(" ", r["method"], r["target"], r["body"]) for r in map(json.loads, open(sys.argv[1]))]' "$client_folder/requests.jsonl")"
+echo "ok: the main page shows the import's status"
 [ "$(bodies_of POST /lol-perks/v1/pages)" = \
   '{"current":true,"name":"Corvantis","primaryStyleId":8000,"selectedPerkIds":[8008,9111,9104,8014,8345,8347,5005,5008,5011],"subStyleId":8300}' ] ||
   fail "the client got other rune pages: $(bodies_of POST /lol-perks/v1/pages)"

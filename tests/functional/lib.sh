@@ -209,16 +209,18 @@ geometry() {
     /Width/ { w = $2 } /Height/ { h = $2 } END { print x, y, w, h }'
 }
 
-# Helpers the expressions may use: until(condition) polls until it holds (the limit only guards
-# against hangs), appeared(selector) waits for an element, shown_texts(selector) lists the texts,
-# same(a, b) compares JSON values whatever the order of their members.
+# Helpers the expressions may use: until(condition, limit, seen) polls until it holds (the limit
+# only guards against hangs; on giving up it names what seen() gives, when given),
+# appeared(selector) waits for an element, shown_texts(selector) lists the texts, same(a, b)
+# compares JSON values whatever the order of their members.
 page_helpers='
-  const until = (condition, limit = 20000) => new Promise((resolve, reject) => {
+  const until = (condition, limit = 20000, seen = undefined) => new Promise((resolve, reject) => {
     const deadline = Date.now() + limit;
     const poll = () => {
       const value = condition();
       if (value) resolve(value);
-      else if (Date.now() > deadline) reject(new Error("timed out waiting for " + condition));
+      else if (Date.now() > deadline)
+        reject(new Error("timed out waiting for " + condition + (seen ? "; saw " + JSON.stringify(seen()) : "")));
       else setTimeout(poll, 50);
     };
     poll();

@@ -75,18 +75,20 @@ wait_for_exit 30
 [ "$exit_code" -eq 0 ] || fail "the program ended with $exit_code on the system's quit"
 
 # 2. The package's bytes differ from the signed ones. The service holds the download after its
-# first piece until the progress has been seen; every text the install button shows is recorded.
+# first piece until the progress has been seen; every text the install button shows is recorded,
+# and every progress the page is sent.
 echo tampered >"$service/scenario"
 touch "$service/hold"
 start_and_open_updates "tampered package"
-in_page "$main_page" "(() => {
+expect_page "tampered package: the page records the button and the progress" "$main_page" "(() => {
     window.__shown = [];
+    window.__sent = [];
     new MutationObserver(() => {
       const b = document.querySelector('#companion-updates button.primary');
       if (b && window.__shown[window.__shown.length - 1] !== b.textContent) window.__shown.push(b.textContent);
     }).observe(document.body, {subtree: true, childList: true, characterData: true});
-    return true;
-  })()" >/dev/null
+    return window.__CORVANTIS__.listen('update-progress', (p) => window.__sent.push(Number(p))).then(() => true);
+  })()" '{"ok":true}'
 press "$install_button"
 expect_page "tampered package: the button shows the download's progress" "$main_page" "
   until(() => /^Downloading · ([1-9]|[1-9][0-9])%$/.test(
@@ -96,12 +98,16 @@ import -window root "$artifacts/update-downloading.png" || echo "note: no screen
 rm "$service/hold"
 expect_message "tampered package: the install is refused with its sentence" "$refused"
 import -window root "$artifacts/update-refused.png" || echo "note: no screenshot taken"
+# The last progress and the refusal may reach the page in one update, so the button need not
+# show 100 % before it comes back; the page is sent every percent up to 100 all the same.
 expect_page "tampered package: the progress rose to 100 % and the button came back" "$main_page" "(() => {
     const percents = window.__shown.map((t) => /^Downloading · ([0-9]+)%$/.exec(t)).filter(Boolean).map((m) => Number(m[1]));
-    const rising = percents.every((p, i) => i === 0 || p >= percents[i - 1]);
-    return [percents[0], new Set(percents).size > 3, rising, percents[percents.length - 1],
-            window.__shown[window.__shown.length - 1]];
-  })()" '{"ok":[0,true,true,100,"Update and restart"]}'
+    const rising = (list) => list.every((p, i) => i === 0 || p > list[i - 1]);
+    const sent = window.__sent;
+    return {shown: [percents[0], new Set(percents).size > 3, percents.every((p, i) => i === 0 || p >= percents[i - 1]),
+                    percents.every((p) => p === 0 || sent.includes(p)), window.__shown[window.__shown.length - 1]],
+            sent: [rising(sent), sent[sent.length - 1]]};
+  })()" '{"ok":{"shown":[0,true,true,true,"Update and restart"],"sent":[true,100]}}'
 [ -d "$downloads" ] || fail "no folder for downloads at $downloads"
 nothing_run_or_replaced "tampered package"
 

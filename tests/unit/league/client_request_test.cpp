@@ -117,6 +117,27 @@ TEST_F(ClientRequestTest, AnswersTheBodyOrOneOfItsSentences) {
     }
 }
 
+// A busy machine: the first answer comes after the 2 s limit, the next one at once. A GET is
+// sent again; a write, which the client may have carried out, is not.
+TEST_F(ClientRequestTest, SendsAGetOnceMoreWhenItsAnswerCameTooLate) {
+    const struct {
+        const char* method;
+        Result<nlohmann::json> expected;
+        std::size_t sent;
+    } cases[] = {
+        {"GET", nlohmann::json({{"ok", true}}), 2},
+        {"POST", fail("League client did not respond"), 1},
+        {"PATCH", fail("League client did not respond"), 1},
+    };
+    for (const auto& c : cases) {
+        FakeLeagueClient fake;
+        fake.script(c.method, "/late", {silent(), text_answer(R"({"ok":true})")});
+        auto link = fake.link(runtime_.blocking_pool());
+        EXPECT_EQ(request(link, c.method, "/late"), c.expected) << c.method;
+        EXPECT_EQ(fake.requests().size(), c.sent) << c.method;
+    }
+}
+
 TEST_F(ClientRequestTest, SendsTheBasicAuthorizationAndACompactJsonBody) {
     FakeLeagueClient fake;  // password pW4-_s.r/D+=
     fake.answer("PUT", "/lol-perks/v1/pages/7", with_status(204));

@@ -79,6 +79,21 @@ TEST_F(ClientStatusTest, RediscoversAtMostEveryTenSeconds) {
     EXPECT_EQ(link.lockfile_path, std::nullopt);
 }
 
+// On a busy machine one answer comes after the 2 s limit: the reading asks once more rather than
+// report the client gone; twice late is not connected.
+TEST_F(ClientStatusTest, AsksOnceMoreWhenAnAnswerCameTooLate) {
+    testing::ScriptedResponse late = json_answer({{"phase", "Lobby"}});
+    late.delay_before_head = std::chrono::milliseconds(2500);
+    FakeLeagueClient fake;
+    fake.script("GET", "/lol-gameflow/v1/session", {late, json_answer({{"phase", "Lobby"}})});
+    auto link = fake.link(runtime_.blocking_pool());
+    EXPECT_EQ(read(link), connected("Lobby"));
+    EXPECT_EQ(fake.requests().size(), 2u);
+
+    fake.script("GET", "/lol-gameflow/v1/session", {late});
+    EXPECT_EQ(read(link), not_connected);
+}
+
 TEST_F(ClientStatusTest, FallsBackToThePhaseOnlyAfterA404) {
     FakeLeagueClient fake;
     auto link = fake.link(runtime_.blocking_pool());
