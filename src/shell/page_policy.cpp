@@ -37,7 +37,8 @@ bool starts_tag(std::string_view html, std::size_t at, std::string_view name) {
 }  // namespace
 
 std::string complete_policy(std::string_view policy, std::string_view nonce,
-                            std::span<const std::string_view> script_hashes) {
+                            std::span<const std::string_view> script_hashes,
+                            StyleNonce style_nonce) {
     std::string nonce_source = "'nonce-" + std::string(nonce) + "'";
     std::vector<std::string> directives;
     std::size_t start = 0;
@@ -62,7 +63,8 @@ std::string complete_policy(std::string_view policy, std::string_view nonce,
                 directive += " " + std::string(hash);
         } else if (name == "style-src") {
             has_style = true;
-            directive += " " + nonce_source;
+            if (style_nonce == StyleNonce::add)
+                directive += " " + nonce_source;
         }
     }
     if (!has_script) {

@@ -62,7 +62,8 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 // Answers with the file under `policy`; an HTML page gets a fresh nonce in the policy and on its
 // own script and style elements.
 void finish_page(WebKitURISchemeRequest* request, std::string bytes, std::string mime,
-                 std::string policy, const config::AppContext& context) {
+                 std::string policy, const config::AppContext& context,
+                 StyleNonce style_nonce = StyleNonce::add) {
     if (mime == "text/html" || mime.starts_with("text/html;")) {
         std::string nonce = fresh_nonce();
         if (nonce.empty()) {
@@ -72,7 +73,7 @@ void finish_page(WebKitURISchemeRequest* request, std::string bytes, std::string
         std::span<const std::string_view> hashes;
         if (context.assets)
             hashes = context.assets->csp_hashes;
-        policy = complete_policy(policy, nonce, hashes);
+        policy = complete_policy(policy, nonce, hashes, style_nonce);
         bytes = place_nonce(bytes, nonce);
     }
 
@@ -110,7 +111,8 @@ void serve_development_file(WebKitURISchemeRequest* request, DevelopmentServer& 
                          return;
                      }
                      finish_page(held.get(), std::move(file->bytes), std::move(file->mime_type),
-                                 context.development_content_security_policy, context);
+                                 context.development_content_security_policy, context,
+                                 StyleNonce::leave_out);
                  });
 }
 

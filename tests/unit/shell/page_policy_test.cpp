@@ -25,6 +25,12 @@ TEST(CompletePolicy, AddsTheNonceToScriptsAndStylesAndTheHashesToScriptsOnly) {
               "frame-src 'none'; form-action 'none'");
 }
 
+TEST(CompletePolicy, LeavingTheStyleNonceOutKeepsUnsafeInlineStylesWorking) {
+    auto completed = complete_policy(policy, "N0nce", {}, StyleNonce::leave_out);
+    EXPECT_NE(completed.find("script-src 'self' 'nonce-N0nce';"), std::string::npos) << completed;
+    EXPECT_NE(completed.find("style-src 'self' 'unsafe-inline';"), std::string::npos) << completed;
+}
+
 TEST(CompletePolicy, APolicyWithoutScriptOrStyleDirectivesGetsThem) {
     auto completed = complete_policy("default-src 'none'", "n", {});
     EXPECT_EQ(completed,
