@@ -1,12 +1,16 @@
 #include "shell/gtk/program_stacking.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 // Xlib names its status type with a macro that would hide ours.
 #undef Status
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "shell/gtk/native_window.hpp"
 
@@ -100,6 +104,59 @@ bool released(NativeWindow& native) {
         XFree(data);
     }
     return state == 0;  // WithdrawnState, or none
+}
+
+// A window's property as 32-bit items; none when it has no such property or is gone.
+std::vector<unsigned long> property_items(GdkDisplay* gdk_display, Window window, const char* name,
+                                          Atom type) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    const Atom property = gdk_x11_get_xatom_by_name_for_display(gdk_display, name);
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(gdk_display);
+    const int result = XGetWindowProperty(display, window, property, 0, 64, False, type, &actual,
+                                          &format, &items, &left, &data);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    std::vector<unsigned long> found;
+    if (result == Success && data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        found.assign(values, values + items);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return found;
+}
+
+// The focused fullscreen window of another program, if there is one. Some managers (fluxbox)
+// keep a fullscreen window in a layer above every ordinary one even when it loses the focus;
+// only its own dialogs come over it there.
+Window focused_fullscreen(NativeWindow& native) {
+    GdkWindow* own = own_window(native);
+    GdkDisplay* display = gdk_window_get_display(own);
+    const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
+    const auto active = property_items(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (active.empty() || active[0] == 0 || active[0] == GDK_WINDOW_XID(own)) {
+        return 0;
+    }
+    const unsigned long fullscreen =
+        gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_FULLSCREEN");
+    const auto states = property_items(display, active[0], "_NET_WM_STATE", XA_ATOM);
+    return std::ranges::find(states, fullscreen) != states.end() ? active[0] : 0;
+}
+
+// Managed, the window is made a dialog of the focused fullscreen game, so that a manager
+// which would keep the game above it still puts it over the game; unmanaged, it is no one's.
+void set_owner(NativeWindow& native, Window owner) {
+    GdkWindow* own = own_window(native);
+    Display* display = GDK_WINDOW_XDISPLAY(own);
+    if (owner) {
+        XSetTransientForHint(display, GDK_WINDOW_XID(own), owner);
+    } else {
+        XDeleteProperty(display, GDK_WINDOW_XID(own), XA_WM_TRANSIENT_FOR);
+    }
 }
 
 constexpr int release_polls = 50;  // of 20 ms: a manager that never lets go holds it 1 s
@@ -207,6 +264,7 @@ void show_window(NativeWindow& native) {
         native.place_corrections_done = 0;
         const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
         native.place_asked = {native.placed_outer.x / scale, native.placed_outer.y / scale};
+        set_owner(native, focused_fullscreen(native));
     }
     gtk_widget_show(widget);
     if (native.stacked_by_program && !native.unmanaged) {
@@ -235,6 +293,9 @@ void set_window_focusable(NativeWindow& native, bool focusable) {
         gtk_widget_hide(widget);
     }
     native.unmanaged = !focusable;
+    if (native.unmanaged) {
+        set_owner(native, 0);
+    }
     gdk_window_set_override_redirect(own_window(native), native.unmanaged);
     apply_shape(native);
     // Mapped again before its manager let go of it, the window would be taken back into a
