@@ -112,44 +112,34 @@ wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit m
 sleep 1
 import -window root "$artifacts/overlay-$manager-$compositor-edit.png" || echo "note: no screenshot taken"
 expect_place "in edit mode" "32 100 360 650"
-if [ "$manager" = fluxbox ]; then
-  # Known limit: fluxbox keeps a focused fullscreen window above a managed one that asks to be
-  # kept above, so in edit mode the overlay is under the game there (the README says so). The
-  # place, the saved position and what follows edit mode are still checked.
-  echo "note: fluxbox keeps the fullscreen game above the overlay in edit mode; leaving it by command"
-  expect_page "edit mode is left" "$main_page" "window.__CORVANTIS__.invoke('toggle_edit')" '{"ok":null}'
-  wait_until 20 editing_is False || fail "edit mode was not left"
-  px=32 py=100
-else
-  in_edit_x=$((32 + 180)) in_edit_y=$((100 + 600))
-  page_value "$overlay_page" "(window.__presses = [], 0)" >/dev/null
-  click_at $in_edit_x $in_edit_y
-  click_at $outside_x $outside_y
-  expect_page "in edit mode the overlay takes clicks below the card and in its lower rows" "$overlay_page" \
-    "until(() => window.__presses.length >= 2, 10000).then(() => window.__presses, () => window.__presses)" \
-    "{\"ok\":[[$in_edit_x,$in_edit_y],[$outside_x,$outside_y]]}"
-  [ "$(game_presses)" = "$before" ] || fail "in edit mode the game saw $(tail -1 "$presses")"
+in_edit_x=$((32 + 180)) in_edit_y=$((100 + 600))
+page_value "$overlay_page" "(window.__presses = [], 0)" >/dev/null
+click_at $in_edit_x $in_edit_y
+click_at $outside_x $outside_y
+expect_page "in edit mode the overlay takes clicks below the card and in its lower rows" "$overlay_page" \
+  "until(() => window.__presses.length >= 2, 10000).then(() => window.__presses, () => window.__presses)" \
+  "{\"ok\":[[$in_edit_x,$in_edit_y],[$outside_x,$outside_y]]}"
+[ "$(game_presses)" = "$before" ] || fail "in edit mode the game saw $(tail -1 "$presses")"
 
-  # Dragged by its header, 200 right and 150 down.
-  hx=$((32 + cx + 40)) hy=$((100 + cy + 12))
-  xdotool mousemove $hx $hy
-  sleep 0.3
-  xdotool mousedown 1
-  for step in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove $((hx + 20 * step)) $((hy + 15 * step))
-    sleep 0.1
-  done
-  xdotool mouseup 1
-  moved() { [ "$(place)" != "32 100 360 650" ]; }
-  wait_until 20 moved || fail "the drag did not move the overlay"
-  read -r px py _ _ < <(place)
-  echo "dragged to $px $py"
-  xdotool mousemove $((px + lx + lw / 2)) $((py + ly + lh / 2))
-  sleep 0.3
-  xdotool click 1
-  wait_until 20 editing_is False ||
-    fail "a click on the lock button did not leave edit mode"
-fi
+# Dragged by its header, 200 right and 150 down.
+hx=$((32 + cx + 40)) hy=$((100 + cy + 12))
+xdotool mousemove $hx $hy
+sleep 0.3
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove $((hx + 20 * step)) $((hy + 15 * step))
+  sleep 0.1
+done
+xdotool mouseup 1
+moved() { [ "$(place)" != "32 100 360 650" ]; }
+wait_until 20 moved || fail "the drag did not move the overlay"
+read -r px py _ _ < <(place)
+echo "dragged to $px $py"
+xdotool mousemove $((px + lx + lw / 2)) $((py + ly + lh / 2))
+sleep 0.3
+xdotool click 1
+wait_until 20 editing_is False ||
+  fail "a click on the lock button did not leave edit mode"
 wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after edit mode"
 expect_place "locked where it was dragged" "$px $py 360 470"
 saved=$XDG_CONFIG_HOME/com.corvantis.companion/preferences.json
