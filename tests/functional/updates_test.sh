@@ -38,7 +38,7 @@ start_and_open_updates() {
   start_program "$program"
   wait_for_windows
   expect_page "$1: the quiet check finds the new version" "$main_page" "
-    until(() => document.querySelector('button[aria-label=\"Update available\"]')).then((b) => b.title)" \
+    until(() => document.querySelector('button[aria-label=\"Update available\"]')).then((b) => b.dataset.tooltip)" \
     '{"ok":"Version 0.1.5 available"}'
   press "$update_button"
   expect_page "$1: the popover offers the version with its notes" "$main_page" "

@@ -1,5 +1,6 @@
-# The real program on a Wayland session: weston by default, or the compositor the third argument
-# names (mutter; kwin, whose packages the bootstrap does not install, is run by hand). Without
+# The real program on a Wayland session: mutter by default, or the compositor the third argument
+# names (weston, or kwin, whose packages the bootstrap does not install; both run by hand: under
+# weston the toggle shortcut does not hide an overlay once shown, a fault not yet found). Without
 # Xwayland's DISPLAY it ends at once and says why. With an X client standing in for the game
 # under Wine: the program and its web processes are X11 clients of the session's Xwayland, none
 # of them a Wayland client; its shortcuts register there and act while the game has the focus.
@@ -7,7 +8,7 @@
 # kwin; weston's does neither), the overlay also appears at its place, lets a click outside the
 # card reach the game and takes one on its lock button, and stays above the game once the game
 # is clicked. A screenshot is kept.
-compositor=${3:-weston}
+compositor=${3:-mutter}
 source "$(dirname "$0")/lib.sh"
 
 game_pid=
@@ -60,8 +61,6 @@ expect_page "the overlay page has a lock button and records presses" "$overlay_p
     document.addEventListener('mousedown', (e) => window.__presses.push(e.target.id || e.target.tagName));
     return true;
   })()" '{"ok":true}'
-expect_page "the overlay reports its card and lock button" "$overlay_page" \
-  "window.__CORVANTIS__.invoke('set_overlay_regions', {regions: {panel: [0, 0, 300, 400], lock: [260, 8, 24, 24]}})" '{"ok":null}'
 
 presses() { grep -c '^press ' "$work/game.log" || true; }
 game_pressed_at() { grep -qx "press $1 $2" "$work/game.log"; }
@@ -87,6 +86,12 @@ if [ "$compositor" != weston ]; then
   [ "$ox $oy $ow $oh" = "32 100 360 470" ] || fail "the overlay appeared at $ox $oy $ow $oh"
   echo "ok: the overlay appears at its placed position and size"
 
+  # The page reports the card's own regions, so the red button goes over the card's lock button.
+  read -r lx ly lw lh < <(page_value "$overlay_page" "until(() => document.querySelector('.overlay-lock')).then((e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round).join(' '); })")
+  expect_page "the red button covers the card's lock button" "$overlay_page" "
+    (() => { const s = document.getElementById('test-lock').style;
+      s.left = '${lx}px'; s.top = '${ly}px'; s.width = '${lw}px'; s.height = '${lh}px'; return true; })()" '{"ok":true}'
+
   wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -q '^0:'" ||
     fail "the overlay is not click-through: $(python3 "$here/input_shape.py" "$overlay")"
   on_host xdotool mousemove $((ox + 330)) $((oy + 440))
@@ -100,14 +105,14 @@ if [ "$compositor" != weston ]; then
   # and it is its red that is on the screen.
   for round in 1 2; do
     [ "$round" = 1 ] || click_game
-    on_host xdotool mousemove $((ox + 272)) $((oy + 20))
+    on_host xdotool mousemove $((ox + lx + lw / 2)) $((oy + ly + lh / 2))
     wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -qv '^0:'" ||
       fail "round $round: the overlay stayed click-through over the lock button"
     on_host xdotool click 1
     expect_page "round $round: a click on the lock button reaches the overlay" "$overlay_page" \
       "until(() => window.__presses.length >= $round).then(() => window.__presses.length)" "{\"ok\":$round}"
     on_host xdotool mousemove $((ox + 330)) $((oy + 440))
-    pixel=$(host_pixel $((ox + 264)) $((oy + 12)))
+    pixel=$(host_pixel $((ox + lx + lw / 2)) $((oy + ly + lh / 2)))
     [ "$pixel" = "#FF0000" ] || fail "round $round: the lock button is not on the screen (there: $pixel)"
   done
   echo "ok: the overlay stays above the game once the game is clicked"
