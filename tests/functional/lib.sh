@@ -47,7 +47,13 @@ cleanup() {
   set +e
   for step in "${exit_steps[@]}"; do eval "$step"; done
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
-  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  # fluxbox can deadlock in its own SIGTERM handler: after a while a manager is killed outright.
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$wm_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+  fi
   # The web views' helper processes may still write their caches for a moment after the program
   # ended; a folder left behind is no failure of the test.
   for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 0.5; done
