@@ -11,6 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 functional_runs=${FUNCTIONAL_RUNS:-10}
 test_runs=${TEST_RUNS:-3}
+# As many side by side as the test command runs.
+test_jobs=$(($(nproc) * 2))
 clone=$(mktemp -d "${TMPDIR:-/tmp}/corvantis-soak.XXXXXX")
 git clone -q --no-hardlinks . "$clone"
 echo "clone of $(git rev-parse --short HEAD) in $clone"
@@ -43,7 +45,7 @@ run() {
 lane() {
   local i
   for ((i = $1; i <= functional_runs; i += $2)); do
-    run "functional-$i" ctest --preset default -R '^functional\.' --output-on-failure
+    run "functional-$i" ctest --preset default -R '^functional\.' -j "$test_jobs" --output-on-failure
   done
 }
 if ((functional_runs > 0)); then
