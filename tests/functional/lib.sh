@@ -17,10 +17,6 @@ if [ -z "${CORVANTIS_OWN_NETWORK:-}" ]; then
   echo "note: no network namespace of its own; another running instance would disturb this test" >&2
 fi
 
-if [ -z "${CORVANTIS_UNDER_XVFB:-}" ]; then
-  CORVANTIS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
-
 binary=$1
 build_dir=$2
 # The test-only host around the real shell (tests/functional/shell_host.cpp).
@@ -34,6 +30,7 @@ inspector_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.
 export WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:$inspector_port
 app_pid=
 wm_pid=
+x_server_pid=
 exit_steps=()
 
 # at_exit <commands>: run when the test ends, before the program and the manager are stopped;
@@ -54,12 +51,46 @@ cleanup() {
     kill -KILL "$wm_pid" 2>/dev/null || true
     wait "$wm_pid" 2>/dev/null || true
   fi
+  if [ -n "$x_server_pid" ]; then kill "$x_server_pid" 2>/dev/null || true; wait "$x_server_pid" 2>/dev/null || true; fi
   # The web views' helper processes may still write their caches for a moment after the program
   # ended; a folder left behind is no failure of the test.
   for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 0.5; done
   exit "$status"
 }
 trap cleanup EXIT
+# An X server of the test's own, 1920x1080, on a display number no other test holds. Tests in
+# network namespaces of their own could each open the same number (its socket is per namespace),
+# and one in a PID namespace takes another's lock file for a stale one; so a test first holds a
+# file lock on the number for as long as it runs. Numbers from 200 keep clear of those that
+# xvfb-run and Xwayland look for first.
+start_x_server() {
+  local number cookie deadline
+  cookie=$(mcookie)
+  export XAUTHORITY=$work/Xauthority
+  for number in $(seq 200 999); do
+    exec {x_lock}>"/tmp/.corvantis-test-display-$number.lock"
+    if flock -n "$x_lock"; then
+      export DISPLAY=:$number
+      xauth -q add "$DISPLAY" . "$cookie" 2>/dev/null
+      Xvfb "$DISPLAY" -auth "$XAUTHORITY" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+      x_server_pid=$!
+      deadline=$((SECONDS + 60))
+      # It ends at once if a server that is no test's holds the number.
+      until xdpyinfo >/dev/null 2>&1; do
+        kill -0 "$x_server_pid" 2>/dev/null || break
+        [ "$SECONDS" -lt "$deadline" ] || { echo "FAIL: the X server did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+        sleep 0.1
+      done
+      kill -0 "$x_server_pid" 2>/dev/null && return 0
+      x_server_pid=
+    fi
+    exec {x_lock}>&-
+  done
+  echo "FAIL: no X server could be started: $(cat "$work/xvfb.log" 2>/dev/null)" >&2
+  exit 1
+}
+start_x_server
+
 # A command that ends the test through `set -e` names itself, as fail would.
 trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 

@@ -1,17 +1,32 @@
 # The overlay over a fullscreen game, as a player has it, on one window manager with or without
 # a compositing manager (arguments 3 and 4: openbox, xfwm4, fluxbox, icewm or i3; picom or
-# none). The game is a fullscreen window that records presses, focused. Outside edit mode the
-# overlay stays above it without taking its focus, clicks outside the card and on the card's
-# body reach it, and without a compositing manager the pixels outside the card are the game's.
-# A click on the lock button enters edit mode, where the whole 360 x 650 overlay takes the
-# pointer; dragged there and locked, it stays where it was left through a hide and show and a
-# restart.
+# none), or on a Wayland session (mutter or kwin, and "wayland"), where the program, the game
+# and the test's tools are X11 clients of the session's Xwayland and the pointer and the screen
+# are those of the X server the compositor runs on. The game is a fullscreen window that
+# records presses, focused. Outside edit mode the overlay stays above it without taking its
+# focus, clicks outside the card and on the card's body reach it, and without a compositing
+# manager the pixels outside the card are the game's. A click on the lock button enters edit
+# mode, where the whole 360 x 650 overlay takes the pointer; dragged there and locked, it stays
+# where it was left through a hide and show and a restart.
 source "$(dirname "$0")/lib.sh"
 manager=${3:-openbox}
 compositor=${4:-none}
 
-start_window_manager "$manager"
-[ "$compositor" = picom ] && start_compositor
+pointer=(xdotool)
+screen=()
+case $manager in
+  mutter | kwin)
+    start_wayland_session "$manager"
+    pointer=(on_host xdotool)
+    screen=(on_host)
+    # The game runs under Wine, an X11 client.
+    export GDK_BACKEND=x11
+    ;;
+  *)
+    start_window_manager "$manager"
+    [ "$compositor" = picom ] && start_compositor
+    ;;
+esac
 
 # The program before the game: i3 shows no new window over a fullscreen one.
 start_program
@@ -33,8 +48,17 @@ focus_game() {
   wait_until 30 game_focused || fail "the game did not take the focus (active: $(xdotool getactivewindow))"
 }
 above_game() { python3 "$here/stacked_above.py" "$overlay" "$game" >/dev/null; }
+# Once the card's box is known, the card must also be what the screen shows there: a compositor
+# stacks what it draws by its own order, not only by the X server's.
+card_on_screen() {
+  [ -n "${game_colour:-}" ] || return 0
+  local x y
+  read -r x y _ _ < <(place)
+  [ "$(pixel $((x + cx + cw / 2)) $((y + cy + ch / 2)))" != "$game_colour" ]
+}
 expect_above_game() {
   wait_until 10 above_game || fail "$1: the overlay is under the game ($(python3 "$here/stacked_above.py" "$overlay" "$game"))"
+  wait_until 10 card_on_screen || fail "$1: the screen shows the game where the card is"
   echo "ok: $1: the overlay is above the game"
 }
 place() { geometry "$overlay"; }
@@ -43,12 +67,12 @@ expect_place() {
   wait_until 20 at_place "$2" || fail "$1: the overlay is at $(place), not $2"
   echo "ok: $1: the overlay is at $2"
 }
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk 'NR == 2 { print $3 }'; }
+pixel() { "${screen[@]}" import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk 'NR == 2 { print $3 }'; }
 game_presses() { wc -l <"$presses"; }
 more_presses_than() { [ "$(game_presses)" -gt "$1" ]; }
 drawn() { python3 "$here/input_shape.py" "$overlay" --bounding; }
 drawn_is() { [ "$(drawn)" = "$1" ]; }
-click_at() { xdotool mousemove "$1" "$2" && sleep 0.3 && xdotool click 1; }
+click_at() { "${pointer[@]}" mousemove "$1" "$2" && sleep 0.3 && "${pointer[@]}" click 1; }
 editing_is() { [ "$(page_value "$main_page" "window.__CORVANTIS__.invoke('get_state').then((s) => s.editing)")" = "$1" ]; }
 shown() {
   expect_page "the overlay is shown" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: true})" '{"ok":null}'
@@ -56,7 +80,7 @@ shown() {
 }
 
 focus_game
-xdotool mousemove 1700 900
+"${pointer[@]}" mousemove 1700 900
 shown
 expect_place "shown first" "32 100 360 470"
 game_focused || fail "showing the overlay took the focus from the game"
@@ -83,10 +107,13 @@ game_colour=$(pixel 1700 1000)
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 wait_until 10 pixel_is $outside_x $outside_y "$game_colour" ||
   fail "outside the card the screen shows $(pixel $outside_x $outside_y), not the game's $game_colour"
-[ "$(pixel $body_x $body_y)" != "$game_colour" ] || fail "the card is not drawn over the game"
-echo "ok: outside the card the game shows, the card is drawn"
 mkdir -p "$artifacts"
-import -window root "$artifacts/overlay-$manager-$compositor.png" || echo "note: no screenshot taken"
+wait_until 10 card_on_screen || {
+  "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor-failed.png"
+  fail "the card is not drawn over the game: the screen shows $(pixel $body_x $body_y) (artifacts/overlay-$manager-$compositor-failed.png)"
+}
+echo "ok: outside the card the game shows, the card is drawn"
+"${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor.png" || echo "note: no screenshot taken"
 
 before=$(game_presses)
 click_at $outside_x $outside_y
@@ -100,17 +127,17 @@ expect_above_game "after clicks on the game"
 
 # The lock button: the hit test lets the overlay take the pointer there, and a click enters
 # edit mode.
-xdotool mousemove $((32 + lx + lw / 2)) $((100 + ly + lh / 2))
+"${pointer[@]}" mousemove $((32 + lx + lw / 2)) $((100 + ly + lh / 2))
 takes_pointer() { python3 "$here/input_shape.py" "$overlay" | grep -qv '^0:'; }
 wait_until 20 takes_pointer || fail "the overlay stayed click-through over the lock button"
 before=$(game_presses)
-xdotool click 1
+"${pointer[@]}" click 1
 wait_until 20 editing_is True ||
   fail "a click on the lock button did not enter edit mode"
 echo "ok: a click on the lock button enters edit mode"
 wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
 sleep 1
-import -window root "$artifacts/overlay-$manager-$compositor-edit.png" || echo "note: no screenshot taken"
+"${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor-edit.png" || echo "note: no screenshot taken"
 expect_place "in edit mode" "32 100 360 650"
 in_edit_x=$((32 + 180)) in_edit_y=$((100 + 600))
 page_value "$overlay_page" "(window.__presses = [], 0)" >/dev/null
@@ -123,21 +150,21 @@ expect_page "in edit mode the overlay takes clicks below the card and in its low
 
 # Dragged by its header, 200 right and 150 down.
 hx=$((32 + cx + 40)) hy=$((100 + cy + 12))
-xdotool mousemove $hx $hy
+"${pointer[@]}" mousemove $hx $hy
 sleep 0.3
-xdotool mousedown 1
+"${pointer[@]}" mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do
-  xdotool mousemove $((hx + 20 * step)) $((hy + 15 * step))
+  "${pointer[@]}" mousemove $((hx + 20 * step)) $((hy + 15 * step))
   sleep 0.1
 done
-xdotool mouseup 1
+"${pointer[@]}" mouseup 1
 moved() { [ "$(place)" != "32 100 360 650" ]; }
 wait_until 20 moved || fail "the drag did not move the overlay"
 read -r px py _ _ < <(place)
 echo "dragged to $px $py"
-xdotool mousemove $((px + lx + lw / 2)) $((py + ly + lh / 2))
+"${pointer[@]}" mousemove $((px + lx + lw / 2)) $((py + ly + lh / 2))
 sleep 0.3
-xdotool click 1
+"${pointer[@]}" click 1
 wait_until 20 editing_is False ||
   fail "a click on the lock button did not leave edit mode"
 wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after edit mode"
@@ -150,7 +177,7 @@ echo "ok: the saved position is where it was left"
 
 # The pointer over the game: a manager whose focus follows the pointer (i3) would otherwise
 # give the focus to the main window below the hidden overlay.
-xdotool mousemove 1700 900
+"${pointer[@]}" mousemove 1700 900
 focus_game
 expect_above_game "after edit mode, the game focused again"
 expect_page "the overlay is hidden" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: false})" '{"ok":null}'

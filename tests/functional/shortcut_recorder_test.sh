@@ -13,10 +13,13 @@ wait_until 30 sh -c "[ \"\$(xdotool getwindowfocus)\" = \"\$(printf %d $main)\" 
 
 stored_toggle="window.__CORVANTIS__.invoke('get_state').then((s) => s.preferences.hotkeys.toggle)"
 button="document.querySelector('[aria-label=\"Change show or hide shortcut\"]')"
-# Starts recording unless it runs: the page ends it by itself after 25 s, and a slow machine
-# may take that long between the steps.
-record="(($button.getAttribute('aria-pressed') === 'true' || $button.click()),
-         until(() => $button.getAttribute('aria-pressed') === 'true').then(() => document.hasFocus()))"
+# Starts recording afresh, ending a run that is still on first: the page ends a run by itself
+# after 25 s, and a slow machine may take that long from one step to the next.
+record="(($button.getAttribute('aria-pressed') === 'true' && $button.click()),
+         until(() => $button.getAttribute('aria-pressed') === 'false')
+           .then(() => $button.click())
+           .then(() => until(() => $button.getAttribute('aria-pressed') === 'true'))
+           .then(() => document.hasFocus()))"
 # The recorder's message, and the keys the page saw with whether the row recorded at each.
 recorder_view="({message: shown_texts('.hotkey-message').join(''), keys: window.__keys})"
 

@@ -8,8 +8,8 @@ if [ -z "${CORVANTIS_OWN_PROCESSES:-}" ]; then
   isolate=(unshare --mount --pid --fork --mount-proc)
   [ "$(id -u)" -eq 0 ] || isolate=(unshare --mount --pid --fork --mount-proc --map-root-user)
   # Two commands keep bash from becoming the namespace's first process (which ignores signals
-  # it has no handler for, and so would keep xvfb-run waiting). The namespace's end kills what is
-  # left in it, so the X server is given a moment to remove its lock and socket files first.
+  # it has no handler for, so a time-out could not end the test). The namespace's end kills what
+  # is left in it, so the X server is given a moment to remove its lock and socket files first.
   exec "${isolate[@]}" bash -c 'bash "$0" "$@"; status=$?
     for _ in {1..50}; do pgrep -x Xvfb >/dev/null || break; sleep 0.1; done
     exit $status' "$0" "$@"

@@ -1,13 +1,12 @@
 # The real program on a Wayland session: mutter by default, or the compositor the third argument
-# names (weston, or kwin, whose packages the bootstrap does not install; both run by hand: under
-# weston the toggle shortcut does not hide an overlay once shown, a fault not yet found). Without
-# Xwayland's DISPLAY it ends at once and says why. With an X client standing in for the game
-# under Wine: the program and its web processes are X11 clients of the session's Xwayland, none
-# of them a Wayland client; its shortcuts register there and act while the game has the focus.
-# Where the compositor's X window manager honours the program's position and stacking (mutter,
-# kwin; weston's does neither), the overlay also appears at its place, lets a click outside the
-# card reach the game and takes one on its lock button, and stays above the game once the game
-# is clicked. A screenshot is kept.
+# names (weston, or kwin, whose packages the bootstrap does not install; both run by hand).
+# Without Xwayland's DISPLAY it ends at once and says why. With an X client standing in for the
+# game under Wine: the program and its web processes are X11 clients of the session's Xwayland,
+# none of them a Wayland client; its shortcuts register there and act while the game has the
+# focus. Where the compositor's X window manager shows the overlay (mutter, kwin; weston's shows
+# no window made managed and then turned unmanaged), it also appears at its place, lets a click
+# outside the card reach the game and takes one on its lock button, and stays above the game
+# once the game is clicked. A screenshot is kept.
 compositor=${3:-mutter}
 source "$(dirname "$0")/lib.sh"
 
@@ -31,10 +30,14 @@ echo "ok: without an X11 display the program ends and says why"
 start_program
 wait_for_windows
 echo "ok: the program's windows are on Xwayland's display ($DISPLAY)"
-# A connection of the test's own shows that the list is a real one.
-python3 -c 'import socket, sys, time
+# A connection of the test's own shows that the list is a real one. It counts once the compositor
+# has answered a wl_display.sync on it: a busy compositor may not have accepted it before.
+python3 -c 'import socket, struct, sys, time
 s = socket.socket(socket.AF_UNIX)
 s.connect(sys.argv[1])
+s.sendall(struct.pack("=III", 1, 12 << 16, 2))
+if not s.recv(4096):
+    sys.exit("the compositor closed the connection")
 print("connected", flush=True)
 time.sleep(600)' "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >"$work/probe.log" 2>&1 &
 probe_pid=$!
@@ -112,8 +115,10 @@ if [ "$compositor" != weston ]; then
     expect_page "round $round: a click on the lock button reaches the overlay" "$overlay_page" \
       "until(() => window.__presses.length >= $round).then(() => window.__presses.length)" "{\"ok\":$round}"
     on_host xdotool mousemove $((ox + 330)) $((oy + 440))
-    pixel=$(host_pixel $((ox + lx + lw / 2)) $((oy + ly + lh / 2)))
-    [ "$pixel" = "#FF0000" ] || fail "round $round: the lock button is not on the screen (there: $pixel)"
+    # What the web process drew reaches the screen through the compositor, later on a busy machine.
+    lock_on_screen() { [ "$(host_pixel $((ox + lx + lw / 2)) $((oy + ly + lh / 2)))" = "#FF0000" ]; }
+    wait_until 10 lock_on_screen ||
+      fail "round $round: the lock button is not on the screen (there: $(host_pixel $((ox + lx + lw / 2)) $((oy + ly + lh / 2))))"
   done
   echo "ok: the overlay stays above the game once the game is clicked"
 fi
