@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "league/client_link.hpp"
 #include "support/fake_league_client.hpp"
@@ -116,24 +118,38 @@ TEST_F(LiveFetchTest, ConnectionFailures) {
 }
 
 // The game answers one reading, then stops answering on the connections it keeps open: a
-// running game that no longer answers, not one still loading.
+// running game that no longer answers, not one still loading. The first answers are held back
+// a moment, so that the three requests are open together and each keeps a connection of its
+// own for the second reading, however slowly the machine starts them.
 TEST_F(LiveFetchTest, AStallOnAKeptAliveConnectionIsUnavailable) {
     auto server = serve();
-    testing::FakeLiveGame game(*server);
-    game.play(testing::LiveMatch{});
+    const testing::LiveMatch match{};
+    const std::pair<const char*, nlohmann::json> documents[] = {
+        {"activeplayer", testing::active_player_document(match)},
+        {"playerlist", testing::player_list_document(match)},
+        {"gamestats", testing::game_stats_document(match)},
+    };
+    for (const auto& [name, document] : documents) {
+        server->route("GET", std::string("/liveclientdata/") + name,
+                      ScriptedResponse{.headers = {{"Content-Type", "application/json"}},
+                                       .body = document.dump(),
+                                       .delay_before_head = std::chrono::milliseconds(500)});
+    }
     auto http = build_client_http(authority_.root_pem()).value();
-    const auto first = testing::run_task(runtime_, fetch_live_data(http, game.base_url()));
+    const auto base_url = server->url("/liveclientdata/");
+    const auto first = testing::run_task(runtime_, fetch_live_data(http, base_url));
     ASSERT_TRUE(first) << failure(first);
-    const auto connections = server->connections_accepted();
+    ASSERT_EQ(server->connections_accepted(), 3u)
+        << "the first reading's requests were not open together";
 
-    for (const char* document : {"activeplayer", "playerlist", "gamestats"}) {
-        server->route("GET", std::string("/liveclientdata/") + document,
+    for (const auto& [name, document] : documents) {
+        server->route("GET", std::string("/liveclientdata/") + name,
                       ScriptedResponse{.delay_before_head = std::chrono::seconds(4)});
     }
-    const auto stalled = testing::run_task(runtime_, fetch_live_data(http, game.base_url()));
+    const auto stalled = testing::run_task(runtime_, fetch_live_data(http, base_url));
     EXPECT_EQ(failure(stalled), "unavailable");
-    EXPECT_EQ(server->connections_accepted(), connections)
-        << "the second reading went over the first one's connections";
+    EXPECT_EQ(server->connections_accepted(), 3u)
+        << "the second reading went over new connections, not the kept ones";
     EXPECT_EQ(server->requests().size(), 6u);
 }
 
