@@ -96,6 +96,9 @@ trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" ended with $?
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "$x_server_pid" ] && ! kill -0 "$x_server_pid" 2>/dev/null; then
+    sed 's/^/  X server (ended): /' "$work/xvfb.log" >&2
+  fi
   [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log" >&2
   exit 1
 }

@@ -160,6 +160,10 @@ done
 "${pointer[@]}" mouseup 1
 moved() { [ "$(place)" != "32 100 360 650" ]; }
 wait_until 20 moved || fail "the drag did not move the overlay"
+# The manager moves the window until it has seen the button go up; a click before that, on a
+# busy machine, would end its move instead of reaching the page.
+pointer_free() { ! python3 "$here/grabbed.py" pointer; }
+wait_until 20 pointer_free || fail "the window manager still holds the pointer after the drag (overlay at $(place))"
 read -r px py _ _ < <(place)
 echo "dragged to $px $py"
 "${pointer[@]}" mousemove $((px + lx + lw / 2)) $((py + ly + lh / 2))

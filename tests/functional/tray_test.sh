@@ -85,9 +85,9 @@ echo "ok: the menu has the three items and the overlay item works"
 # A host that asks the program to open the menu itself (a right click): the same three items.
 # Keys sent before the menu holds the keyboard would go to the page instead.
 call_item /StatusNotifierItem org.kde.StatusNotifierItem.ContextMenu 1700 900 >/dev/null
-wait_until 20 python3 "$here/keyboard_grabbed.py" || fail "the program's own menu did not open"
+wait_until 20 python3 "$here/grabbed.py" keyboard || fail "the program's own menu did not open"
 xdotool key Down Down Return
-wait_until 20 sh -c "! python3 '$here/keyboard_grabbed.py'" || fail "the program's own menu stayed open"
+wait_until 20 sh -c "! python3 '$here/grabbed.py' keyboard" || fail "the program's own menu stayed open"
 wait_until 20 is_unmapped "$overlay" || fail "the program's own menu did not hide the overlay"
 kill -0 "$app_pid" || fail "the program ended on its own menu"
 echo "ok: a right click opens the program's own menu"
