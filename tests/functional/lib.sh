@@ -72,10 +72,11 @@ start_x_server() {
     if flock -n "$x_lock"; then
       export DISPLAY=:$number
       xauth -q add "$DISPLAY" . "$cookie" 2>/dev/null
-      Xvfb "$DISPLAY" -auth "$XAUTHORITY" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+      Xvfb "$DISPLAY" -auth "$XAUTHORITY" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
       x_server_pid=$!
       deadline=$((SECONDS + 60))
-      # It ends at once if a server that is no test's holds the number.
+      # It ends at once if a server that is no test's holds the number. Without -noreset it
+      # would start over whenever its last client leaves, as this probe does.
       until xdpyinfo >/dev/null 2>&1; do
         kill -0 "$x_server_pid" 2>/dev/null || break
         [ "$SECONDS" -lt "$deadline" ] || { echo "FAIL: the X server did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
