@@ -340,7 +340,7 @@ start_wayland_session() {
       MUTTER_DEBUG_DUMMY_MODE_SPECS=1920x1080 mutter --nested --wayland --wayland-display=wayland-test \
         >"$log" 2>&1 &
       wm_pid=$!
-      wait_until 30 grep -q 'Using public X11 display' "$log" ||
+      wait_until 30 grep -qs 'Using public X11 display' "$log" ||
         fail "mutter did not start: $(sed 's/^/  mutter: /' "$log")"
       DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log" | head -1)
       # Its Xwayland admits only the clients that hold the cookie it wrote.

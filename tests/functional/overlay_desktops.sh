@@ -108,7 +108,8 @@ pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 wait_until 10 pixel_is $outside_x $outside_y "$game_colour" ||
   fail "outside the card the screen shows $(pixel $outside_x $outside_y), not the game's $game_colour"
 mkdir -p "$artifacts"
-wait_until 10 card_on_screen || {
+# The page's first paint reaches the screen through a compositor, later on a busy machine.
+wait_until 30 card_on_screen || {
   "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor-failed.png"
   fail "the card is not drawn over the game: the screen shows $(pixel $body_x $body_y) (artifacts/overlay-$manager-$compositor-failed.png)"
 }
