@@ -14,8 +14,8 @@ namespace corvantis::shell {
 // styles at run time without a nonce, and a nonce in style-src would void its 'unsafe-inline'.
 enum class StyleNonce { add, leave_out };
 
-// Adds 'nonce-<nonce>' to script-src and style-src, and the hashes to script-src. A policy
-// without one of these directives gets it, starting from 'self'.
+// Adds 'nonce-<nonce>' to script-src and, unless left out, to style-src, and the hashes to
+// script-src. A policy without one of these directives gets it, starting from 'self'.
 std::string complete_policy(std::string_view policy, std::string_view nonce,
                             std::span<const std::string_view> script_hashes,
                             StyleNonce style_nonce = StyleNonce::add);

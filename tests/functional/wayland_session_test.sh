@@ -106,19 +106,20 @@ if [ "$compositor" != weston ]; then
 
   # On the lock button, before and after the game is clicked: the overlay takes the click there,
   # and it is its red that is on the screen.
+  lock_x=$((ox + lx + lw / 2)) lock_y=$((oy + ly + lh / 2))
+  # What the web process drew reaches the screen through the compositor, later on a busy machine.
+  lock_on_screen() { [ "$(host_pixel $lock_x $lock_y)" = "#FF0000" ]; }
   for round in 1 2; do
     [ "$round" = 1 ] || click_game
-    on_host xdotool mousemove $((ox + lx + lw / 2)) $((oy + ly + lh / 2))
+    on_host xdotool mousemove $lock_x $lock_y
     wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -qv '^0:'" ||
       fail "round $round: the overlay stayed click-through over the lock button"
     on_host xdotool click 1
     expect_page "round $round: a click on the lock button reaches the overlay" "$overlay_page" \
       "until(() => window.__presses.length >= $round).then(() => window.__presses.length)" "{\"ok\":$round}"
     on_host xdotool mousemove $((ox + 330)) $((oy + 440))
-    # What the web process drew reaches the screen through the compositor, later on a busy machine.
-    lock_on_screen() { [ "$(host_pixel $((ox + lx + lw / 2)) $((oy + ly + lh / 2)))" = "#FF0000" ]; }
     wait_until 10 lock_on_screen ||
-      fail "round $round: the lock button is not on the screen (there: $(host_pixel $((ox + lx + lw / 2)) $((oy + ly + lh / 2))))"
+      fail "round $round: the lock button is not on the screen (there: $(host_pixel $lock_x $lock_y))"
   done
   echo "ok: the overlay stays above the game once the game is clicked"
 fi

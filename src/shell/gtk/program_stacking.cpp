@@ -73,39 +73,6 @@ GdkFilterReturn watch_screen(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     return GDK_FILTER_CONTINUE;
 }
 
-// Whether no manager holds the window any more: back on the root, without a managed state.
-bool released(NativeWindow& native) {
-    GdkWindow* own = own_window(native);
-    Display* display = GDK_WINDOW_XDISPLAY(own);
-    const Window window = GDK_WINDOW_XID(own);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
-        return true;
-    }
-    if (children) {
-        XFree(children);
-    }
-    if (parent != root) {
-        return false;
-    }
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    const Atom wm_state =
-        gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(own), "WM_STATE");
-    const bool has_state = XGetWindowProperty(display, window, wm_state, 0, 1, False, wm_state,
-                                              &type, &format, &items, &left, &data) == Success &&
-                           data && items >= 1 && format == 32;
-    const long state = has_state ? *reinterpret_cast<long*>(data) : 0;
-    if (data) {
-        XFree(data);
-    }
-    return state == 0;  // WithdrawnState, or none
-}
-
 // A window's property as 32-bit items; none when it has no such property or is gone.
 std::vector<unsigned long> property_items(GdkDisplay* gdk_display, Window window, const char* name,
                                           Atom type) {
@@ -128,6 +95,30 @@ std::vector<unsigned long> property_items(GdkDisplay* gdk_display, Window window
         XFree(data);
     }
     return found;
+}
+
+// Whether no manager holds the window any more: back on the root, without a managed state.
+bool released(NativeWindow& native) {
+    GdkWindow* own = own_window(native);
+    Display* display = GDK_WINDOW_XDISPLAY(own);
+    const Window window = GDK_WINDOW_XID(own);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+        return true;
+    }
+    if (children) {
+        XFree(children);
+    }
+    if (parent != root) {
+        return false;
+    }
+    GdkDisplay* gdk_display = gdk_window_get_display(own);
+    const auto state =
+        property_items(gdk_display, window, "WM_STATE",
+                       gdk_x11_get_xatom_by_name_for_display(gdk_display, "WM_STATE"));
+    return state.empty() || state[0] == 0;  // none, or WithdrawnState
 }
 
 // The focused fullscreen window of another program, if there is one. Some managers (fluxbox)
