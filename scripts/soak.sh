@@ -3,7 +3,7 @@
 # fresh folder and runs, with a CPU load beside them (stress-ng, a worker per core), the
 # functional suite FUNCTIONAL_RUNS times in a row (default 10) and then the whole test command
 # (scripts/test.sh) TEST_RUNS times in a row (default 3). Stops at the first failure, keeping the
-# clone for a look; prints one line per run. SOAK_LOAD=0 runs without the load; SOAK_CONFIGURE
+# clone for a look; prints one line per run. SOAK_LOAD=N runs N load workers (0: none); SOAK_CONFIGURE
 # adds settings to the clone's configure (for example -DCMAKE_CXX_COMPILER_LAUNCHER=ccache);
 # SOAK_LANES=N runs N functional suites side by side, each lane its share of the runs in a row.
 #   bash scripts/soak.sh            FUNCTIONAL_RUNS=3 TEST_RUNS=0 bash scripts/soak.sh
@@ -22,8 +22,9 @@ bash scripts/bootstrap.sh >/dev/null
 load_pid=''
 stop_load() { if [ -n "$load_pid" ]; then kill "$load_pid" 2>/dev/null || true; wait "$load_pid" 2>/dev/null || true; fi; }
 trap stop_load EXIT
-if [ "${SOAK_LOAD:-1}" != 0 ]; then
-  stress-ng --cpu "$(nproc)" --quiet &
+load_workers=${SOAK_LOAD:-$(nproc)}
+if ((load_workers > 0)); then
+  stress-ng --cpu "$load_workers" --quiet &
   load_pid=$!
 fi
 

@@ -36,7 +36,7 @@ shot() {
 { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS
 : >"$work/watcher.log"
-/usr/bin/python3 "$here/tray_watcher.py" "$work/watcher.log" &
+python3 "$here/tray_watcher.py" "$work/watcher.log" &
 watcher_pid=$!
 wait_until 20 grep -q watching "$work/watcher.log" || fail "the tray watcher did not start"
 

@@ -24,6 +24,11 @@ host=$build_dir/tests/functional/corvantis_shell_host
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 artifacts=$(cd "$here/../.." && pwd)/artifacts
 work=$(mktemp -d)
+# The helpers need Debian's Python (its gi), and a version manager's shim in front of it would
+# cost a few shells per call: more than half of a test's processor time on a busy machine.
+mkdir "$work/bin"
+ln -s /usr/bin/python3 "$work/bin/python3"
+export PATH=$work/bin:$PATH
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache HOME=$work/home
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$HOME"
 inspector_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

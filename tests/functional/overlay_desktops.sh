@@ -34,7 +34,7 @@ wait_for_windows
 
 presses=$work/game-presses
 : >"$presses"
-/usr/bin/python3 "$here/game_window.py" "$presses" >"$work/game.log" 2>&1 &
+python3 "$here/game_window.py" "$presses" >"$work/game.log" 2>&1 &
 game_pid=$!
 at_exit 'kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null'
 wait_until 30 has_window Game || fail "no game window: $(cat "$work/game.log")"

@@ -14,7 +14,7 @@ at_exit 'for p in $watcher_pid $bus_pid; do kill "$p" 2>/dev/null; done'
 export DBUS_SESSION_BUS_ADDRESS
 
 start_watcher() {
-  /usr/bin/python3 "$here/tray_watcher.py" "$work/watcher.log" &
+  python3 "$here/tray_watcher.py" "$work/watcher.log" &
   watcher_pid=$!
   wait_until 20 grep -q watching "$work/watcher.log" || fail "the watcher did not start"
 }
