@@ -106,13 +106,17 @@ wait_until 30 is_viewable "$overlay" || fail "the overlay was not shown when the
 echo "ok: the overlay is shown where the player left it, at the player's scale"
 
 # The card shows the figures of the program's latest snapshot (they move every second, so it
-# waits until card and snapshot agree).
+# waits until card and snapshot agree) and the build once the reference has loaded; a reference
+# still loading or failed names its skeleton.
 expect_page "the overlay card shows the live match" "$overlay_page" "
   (async () => {
     const clock = (t) => Math.floor(t / 60) + ':' + String(Math.floor(t) % 60).padStart(2, '0');
     const card = document.querySelector('.overlay-card');
     const value = (label) => [...card.querySelectorAll('.overlay-stat')]
       .find((s) => s.firstChild.textContent === label)?.lastChild.textContent;
+    const build = () => shown_texts('.overlay-champion, .overlay-badge, .overlay-build .build-label')
+      .concat(Array.from(card.querySelectorAll('.reference-skeleton'), (e) => 'skeleton ' + e.className));
+    const built = ['Jinx', 'Bottom', 'Common core', 'Build continuation', 'Skill order'];
     let seen, wanted;
     for (const deadline = Date.now() + 20000; Date.now() < deadline; await new Promise((r) => setTimeout(r, 100))) {
       const live = (await window.__CORVANTIS__.invoke('get_state')).live;
@@ -122,10 +126,10 @@ expect_page "the overlay card shows the live match" "$overlay_page" "
       wanted = {kda: live.kills + ' / ' + live.deaths + ' / ' + live.assists,
                 cs: (live.cs / (live.gameTime / 60)).toFixed(1),
                 gold: Math.floor(live.gold).toLocaleString(), clock: clock(live.gameTime)};
-      if (same(seen, wanted)) break;
+      if (same(seen, wanted) && same(build(), built)) break;
     }
     return {figures: same(seen, wanted) || {seen, wanted},
-            build: shown_texts('.overlay-champion, .overlay-badge, .overlay-build .build-label'),
+            build: build(),
             patch: card.querySelector('.overlay-patch').textContent,
             look: [card.style.transform, card.style.backgroundColor]};
   })()" \

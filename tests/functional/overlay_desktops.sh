@@ -111,7 +111,13 @@ mkdir -p "$artifacts"
 # The page's first paint reaches the screen through a compositor, later on a busy machine.
 wait_until 30 card_on_screen || {
   "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor-failed.png"
-  fail "the card is not drawn over the game: the screen shows $(pixel $body_x $body_y) (artifacts/overlay-$manager-$compositor-failed.png)"
+  seen="the screen shows $(pixel $body_x $body_y) (artifacts/overlay-$manager-$compositor-failed.png)"
+  seen+=", the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true)"
+  # Tells a compositor that draws an older stacking from a page that drew nothing.
+  xdotool windowraise "$overlay" || true
+  sleep 2
+  seen+=", after one more raise the screen shows $(pixel $body_x $body_y)"
+  fail "the card is not drawn over the game: $seen"
 }
 echo "ok: outside the card the game shows, the card is drawn"
 "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor.png" || echo "note: no screenshot taken"

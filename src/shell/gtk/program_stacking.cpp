@@ -1,18 +1,13 @@
 #include "shell/gtk/program_stacking.hpp"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-// Xlib names its status type with a macro that would hide ours.
-#undef Status
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "shell/gtk/native_window.hpp"
+#include "shell/gtk/xlib.hpp"
 
 namespace corvantis::shell::gtk {
 namespace {

@@ -1,14 +1,10 @@
 #include "shell/gtk/x11_shortcuts.hpp"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-// Xlib names its status type with a macro that would hide ours.
-#undef Status
 
 #include <array>
+
+#include "shell/gtk/xlib.hpp"
 
 namespace corvantis::shell::gtk {
 namespace {
