@@ -15,7 +15,7 @@ compositor=${4:-none}
 pointer=(xdotool)
 screen=()
 case $manager in
-  mutter | kwin)
+  mutter | kwin | weston)
     start_wayland_session "$manager"
     pointer=(on_host xdotool)
     screen=(on_host)
@@ -154,6 +154,17 @@ expect_page "in edit mode the overlay takes clicks below the card and in its low
   "until(() => window.__presses.length >= 2, 10000).then(() => window.__presses, () => window.__presses)" \
   "{\"ok\":[[$in_edit_x,$in_edit_y],[$outside_x,$outside_y]]}"
 [ "$(game_presses)" = "$before" ] || fail "in edit mode the game saw $(tail -1 "$presses")"
+# Edit mode, like the augment comparison, takes the keyboard: what is typed reaches the page.
+expect_page "the overlay page has a text field with the page's focus" "$overlay_page" "
+  (() => { const f = document.createElement('input'); f.id = 'test-field';
+    f.style.cssText = 'position:fixed;left:0;top:0;width:40px;height:20px';
+    document.body.appendChild(f); f.focus(); return document.activeElement === f; })()" '{"ok":true}'
+"${pointer[@]}" type --delay 50 abc
+typed() { [ "$(page_value "$overlay_page" "document.getElementById('test-field').value")" = abc ]; }
+wait_until 10 typed ||
+  fail "in edit mode the keys typed did not reach the overlay: its field holds '$(page_value "$overlay_page" "document.getElementById('test-field').value")', the focus is on $(xdotool getwindowfocus 2>/dev/null), the overlay is $((overlay))"
+page_value "$overlay_page" "(document.getElementById('test-field').remove(), 0)" >/dev/null
+echo "ok: in edit mode the overlay takes the keyboard"
 
 # Dragged by its header, 200 right and 150 down.
 hx=$((32 + cx + 40)) hy=$((100 + cy + 12))

@@ -1,12 +1,11 @@
 # The real program on a Wayland session: mutter by default, or the compositor the third argument
-# names (weston, or kwin, whose packages the bootstrap does not install; both run by hand).
+# names (weston, or kwin, whose packages the bootstrap does not install and which runs by hand).
 # Without Xwayland's DISPLAY it ends at once and says why. With an X client standing in for the
 # game under Wine: the program and its web processes are X11 clients of the session's Xwayland,
 # none of them a Wayland client; its shortcuts register there and act while the game has the
-# focus. Where the compositor's X window manager shows the overlay (mutter, kwin; weston's shows
-# no window made managed and then turned unmanaged), it also appears at its place, lets a click
-# outside the card reach the game and takes one on its lock button, and stays above the game
-# once the game is clicked. A screenshot is kept.
+# focus. The overlay appears at its place, lets a click outside the card reach the game and
+# takes one on its lock button, and stays above the game once the game is clicked. A
+# screenshot is kept.
 compositor=${3:-mutter}
 source "$(dirname "$0")/lib.sh"
 
@@ -84,45 +83,43 @@ on_host xdotool key ctrl+shift+o
 wait_until 20 is_viewable "$overlay" || fail "the toggle shortcut did not show the overlay"
 echo "ok: the toggle shortcut shows the overlay while the game has the focus"
 
-if [ "$compositor" != weston ]; then
-  read -r ox oy ow oh < <(geometry "$overlay")
-  [ "$ox $oy $ow $oh" = "32 100 360 470" ] || fail "the overlay appeared at $ox $oy $ow $oh"
-  echo "ok: the overlay appears at its placed position and size"
+read -r ox oy ow oh < <(geometry "$overlay")
+[ "$ox $oy $ow $oh" = "32 100 360 470" ] || fail "the overlay appeared at $ox $oy $ow $oh"
+echo "ok: the overlay appears at its placed position and size"
 
-  # The page reports the card's own regions, so the red button goes over the card's lock button.
-  read -r lx ly lw lh < <(page_value "$overlay_page" "until(() => document.querySelector('.overlay-lock')).then((e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round).join(' '); })")
-  expect_page "the red button covers the card's lock button" "$overlay_page" "
-    (() => { const s = document.getElementById('test-lock').style;
-      s.left = '${lx}px'; s.top = '${ly}px'; s.width = '${lw}px'; s.height = '${lh}px'; return true; })()" '{"ok":true}'
+# The page reports the card's own regions, so the red button goes over the card's lock button.
+read -r lx ly lw lh < <(page_value "$overlay_page" "until(() => document.querySelector('.overlay-lock')).then((e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round).join(' '); })")
+expect_page "the red button covers the card's lock button" "$overlay_page" "
+  (() => { const s = document.getElementById('test-lock').style;
+    s.left = '${lx}px'; s.top = '${ly}px'; s.width = '${lw}px'; s.height = '${lh}px'; return true; })()" '{"ok":true}'
 
-  wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -q '^0:'" ||
-    fail "the overlay is not click-through: $(python3 "$here/input_shape.py" "$overlay")"
-  on_host xdotool mousemove $((ox + 330)) $((oy + 440))
-  sleep 0.5
+wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -q '^0:'" ||
+  fail "the overlay is not click-through: $(python3 "$here/input_shape.py" "$overlay")"
+on_host xdotool mousemove $((ox + 330)) $((oy + 440))
+sleep 0.5
+on_host xdotool click 1
+wait_until 20 game_pressed_at $((ox + 330)) $((oy + 440)) ||
+  fail "a click outside the card did not reach the game: $(cat "$work/game.log")"
+echo "ok: a click outside the card reaches the game"
+
+# On the lock button, before and after the game is clicked: the overlay takes the click there,
+# and it is its red that is on the screen.
+lock_x=$((ox + lx + lw / 2)) lock_y=$((oy + ly + lh / 2))
+# What the web process drew reaches the screen through the compositor, later on a busy machine.
+lock_on_screen() { [ "$(host_pixel $lock_x $lock_y)" = "#FF0000" ]; }
+for round in 1 2; do
+  [ "$round" = 1 ] || click_game
+  on_host xdotool mousemove $lock_x $lock_y
+  wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -qv '^0:'" ||
+    fail "round $round: the overlay stayed click-through over the lock button"
   on_host xdotool click 1
-  wait_until 20 game_pressed_at $((ox + 330)) $((oy + 440)) ||
-    fail "a click outside the card did not reach the game: $(cat "$work/game.log")"
-  echo "ok: a click outside the card reaches the game"
-
-  # On the lock button, before and after the game is clicked: the overlay takes the click there,
-  # and it is its red that is on the screen.
-  lock_x=$((ox + lx + lw / 2)) lock_y=$((oy + ly + lh / 2))
-  # What the web process drew reaches the screen through the compositor, later on a busy machine.
-  lock_on_screen() { [ "$(host_pixel $lock_x $lock_y)" = "#FF0000" ]; }
-  for round in 1 2; do
-    [ "$round" = 1 ] || click_game
-    on_host xdotool mousemove $lock_x $lock_y
-    wait_until 30 sh -c "python3 '$here/input_shape.py' $overlay | grep -qv '^0:'" ||
-      fail "round $round: the overlay stayed click-through over the lock button"
-    on_host xdotool click 1
-    expect_page "round $round: a click on the lock button reaches the overlay" "$overlay_page" \
-      "until(() => window.__presses.length >= $round).then(() => window.__presses.length)" "{\"ok\":$round}"
-    on_host xdotool mousemove $((ox + 330)) $((oy + 440))
-    wait_until 10 lock_on_screen ||
-      fail "round $round: the lock button is not on the screen (there: $(host_pixel $lock_x $lock_y))"
-  done
-  echo "ok: the overlay stays above the game once the game is clicked"
-fi
+  expect_page "round $round: a click on the lock button reaches the overlay" "$overlay_page" \
+    "until(() => window.__presses.length >= $round).then(() => window.__presses.length)" "{\"ok\":$round}"
+  on_host xdotool mousemove $((ox + 330)) $((oy + 440))
+  wait_until 10 lock_on_screen ||
+    fail "round $round: the lock button is not on the screen (there: $(host_pixel $lock_x $lock_y))"
+done
+echo "ok: the overlay stays above the game once the game is clicked"
 
 mkdir -p "$artifacts"
 on_host import -window root "$artifacts/wayland-session-$compositor.png" || echo "note: no screenshot taken"

@@ -143,7 +143,10 @@ std::unique_ptr<NativeWindow> create_native_window(GtkShell& shell,
                                                    const NativeWindow* related) {
     set_default_icon(context);
     auto native = std::make_unique<NativeWindow>(shell, config);
-    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // A window the program stacks is made unmanaged (override-redirect) from the start: some X
+    // window managers (weston's) read the flag only when a window is made.
+    GtkWidget* widget =
+        gtk_window_new(stacked_by_program(config) ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     native->window = GTK_WINDOW(widget);
     auto* window = native->window;
 
@@ -289,6 +292,9 @@ void move_window(NativeWindow& native, PhysicalPosition outer) {
     int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
     gtk_window_move(native.window, outer.x / scale, outer.y / scale);
     native.placed_outer = {outer.x / scale * scale, outer.y / scale * scale};
+    if (native.place_to_check) {
+        watch_place(native);
+    }
     refresh_geometry(native);
 }
 

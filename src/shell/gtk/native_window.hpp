@@ -52,7 +52,10 @@ struct NativeWindow {
     int release_polls_done = 0;
     std::optional<PhysicalPosition> place_to_check;  // mapped managed, where it should be
     PhysicalPosition place_asked;                    // logical, as last asked of the manager
+    PhysicalPosition place_seen;                     // logical, where the last correction began
     int place_corrections_done = 0;
+    gint64 place_watch_until = 0;  // monotonic
+    guint place_poll = 0;
     std::vector<LogicalRect> content_region;  // what the page draws
 
     const std::string& label() const { return config.label; }

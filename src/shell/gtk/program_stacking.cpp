@@ -165,9 +165,12 @@ gboolean wait_released(gpointer data) {
 }
 
 // Some managers (i3) put their frame, not the window, at the place first asked for, whatever
-// the window's gravity, or report a passing place; mapped managed, the window is moved by what
-// it is off until it is where it should be, a few times at most.
+// the window's gravity, or report a passing place; others (fluxbox) carry out an earlier request
+// late. So for a while after its manager maps it, the window is moved by what it is off
+// whenever it is not where it should be, a few times at most, until the player drags it.
 constexpr int place_corrections = 3;
+constexpr gint64 place_watch_us = 3'000'000;
+constexpr guint place_poll_ms = 100;  // a manager may move the window without telling it
 
 void correct_place(NativeWindow& native) {
     if (!native.place_to_check) {
@@ -175,6 +178,13 @@ void correct_place(NativeWindow& native) {
     }
     GdkWindow* own = own_window(native);
     if (!own || !gdk_window_is_visible(own)) {
+        return;  // not mapped by its manager yet
+    }
+    const gint64 now = g_get_monotonic_time();
+    if (!native.place_watch_until) {
+        native.place_watch_until = now + place_watch_us;
+    } else if (now > native.place_watch_until) {
+        stop_watching_place(native);
         return;
     }
     const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
@@ -182,22 +192,21 @@ void correct_place(NativeWindow& native) {
     const int wanted_y = native.place_to_check->y / scale;
     int x = 0, y = 0;
     gdk_window_get_origin(own, &x, &y);
-    if ((x == wanted_x && y == wanted_y) || native.place_corrections_done >= place_corrections) {
-        native.place_to_check.reset();
+    // Until the manager has carried out the last correction, the window is where it was then.
+    if ((x == wanted_x && y == wanted_y) ||
+        (native.place_corrections_done > 0 && native.place_seen.x == x &&
+         native.place_seen.y == y)) {
+        return;
+    }
+    if (native.place_corrections_done >= place_corrections) {
+        stop_watching_place(native);
         return;
     }
     ++native.place_corrections_done;
+    native.place_seen = {x, y};
     native.place_asked.x -= x - wanted_x;
     native.place_asked.y -= y - wanted_y;
     gtk_window_move(native.window, native.place_asked.x, native.place_asked.y);
-    // A manager may move the window without telling it, so it is looked at again.
-    g_timeout_add(
-        100,
-        [](gpointer data) {
-            correct_place(*static_cast<NativeWindow*>(data));
-            return G_SOURCE_REMOVE;
-        },
-        &native);
 }
 
 gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
@@ -206,6 +215,38 @@ gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 }  // namespace
+
+void stop_watching_place(NativeWindow& native) {
+    if (native.place_to_check)
+    native.place_to_check.reset();
+    if (native.place_poll) {
+        g_source_remove(native.place_poll);
+        native.place_poll = 0;
+    }
+}
+
+void watch_place(NativeWindow& native) {
+    const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
+    stop_watching_place(native);
+    native.place_to_check = native.placed_outer;
+    native.place_asked = {native.placed_outer.x / scale, native.placed_outer.y / scale};
+    native.place_corrections_done = 0;
+    native.place_watch_until = 0;  // from the map on
+    native.place_poll = g_timeout_add(
+        place_poll_ms,
+        [](gpointer data) -> gboolean {
+            auto& watched = *static_cast<NativeWindow*>(data);
+            const guint self = watched.place_poll;
+            watched.place_poll = 0;  // a watch that ends here ends by this return
+            correct_place(watched);
+            if (!watched.place_to_check) {
+                return G_SOURCE_REMOVE;
+            }
+            watched.place_poll = self;
+            return G_SOURCE_CONTINUE;
+        },
+        &native);
+}
 
 bool stacked_by_program(const config::WindowConfig& config) {
     return config.always_on_top && !config.decorations && !config.focusable;
@@ -246,10 +287,7 @@ void show_window(NativeWindow& native) {
                         native.placed_outer.y / scale);
     }
     if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
-        native.place_to_check = native.placed_outer;
-        native.place_corrections_done = 0;
-        const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
-        native.place_asked = {native.placed_outer.x / scale, native.placed_outer.y / scale};
+        watch_place(native);
         set_owner(native, focused_fullscreen(native));
     }
     gtk_widget_show(widget);
@@ -263,6 +301,7 @@ void show_window(NativeWindow& native) {
 
 void hide_window(NativeWindow& native) {
     native.show_after_release = false;
+    stop_watching_place(native);
     gtk_widget_hide(GTK_WIDGET(native.window));
 }
 
@@ -276,6 +315,7 @@ void set_window_focusable(NativeWindow& native, bool focusable) {
     const bool shown = gtk_widget_get_visible(widget) || native.show_after_release;
     if (gtk_widget_get_visible(widget)) {
         refresh_geometry(native);  // where the player left it
+        stop_watching_place(native);
         gtk_widget_hide(widget);
     }
     native.unmanaged = !focusable;

@@ -25,6 +25,10 @@ void hide_window(NativeWindow& window);
 // A stacked window that takes focus is handed to the window manager, which alone can focus
 // and drag it; one that takes none is taken back. Either way it keeps its place.
 void set_window_focusable(NativeWindow& window, bool focusable);
+// Mapped managed, the window is held at its place for a while against the manager's moves;
+// a drag or a new place from the program ends that or starts it anew.
+void watch_place(NativeWindow& window);
+void stop_watching_place(NativeWindow& window);
 void set_content_region(NativeWindow& window, std::vector<LogicalRect> parts);
 
 }  // namespace corvantis::shell::gtk
