@@ -116,8 +116,15 @@ for round in 1 2; do
   expect_page "round $round: a click on the lock button reaches the overlay" "$overlay_page" \
     "until(() => window.__presses.length >= $round).then(() => window.__presses.length)" "{\"ok\":$round}"
   on_host xdotool mousemove $((ox + 330)) $((oy + 440))
-  wait_until 10 lock_on_screen ||
-    fail "round $round: the lock button is not on the screen (there: $(host_pixel $lock_x $lock_y))"
+  wait_until 10 lock_on_screen || {
+    on_host import -window root "$artifacts/wayland-session-$compositor-failed.png" || true
+    seen="there: $(host_pixel $lock_x $lock_y); the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true)"
+    seen+="; the overlay is $(is_viewable "$overlay" && echo shown || echo not shown)"
+    xdotool windowraise "$overlay" || true
+    sleep 2
+    seen+="; after one more raise the screen shows $(host_pixel $lock_x $lock_y)"
+    fail "round $round: the lock button is not on the screen ($seen; artifacts/wayland-session-$compositor-failed.png)"
+  }
 done
 echo "ok: the overlay stays above the game once the game is clicked"
 

@@ -11,6 +11,7 @@
 #include "league/client_link.hpp"
 #include "support/fake_league_client.hpp"
 #include "support/fake_live_game.hpp"
+#include "support/http_client.hpp"
 #include "support/https_test_server.hpp"
 #include "support/runtime.hpp"
 #include "support/test_certificates.hpp"
@@ -30,6 +31,17 @@ protected:
     }
     LiveResult<live::Reading> fetch(const std::string& base_url) {
         auto http = build_client_http(authority_.root_pem()).value();
+        return testing::run_task(runtime_, fetch_live_data(http, base_url));
+    }
+    // For cases about how answers are sorted: limits that a busy machine does not run past, so
+    // that no document's late handshake ("waiting") decides the reading first.
+    LiveResult<live::Reading> fetch_with_time_to_spare(const std::string& base_url) {
+        support::HttpSettings settings;
+        settings.connect_limit = std::chrono::seconds(20);
+        settings.request_limit = std::chrono::seconds(20);
+        settings.extra_root_pem = authority_.root_pem();
+        settings.skip_name_check_for_extra_root = true;
+        auto http = support::make_http_client(std::move(settings)).value();
         return testing::run_task(runtime_, fetch_live_data(http, base_url));
     }
     static std::string failure(const LiveResult<live::Reading>& result) {
@@ -76,7 +88,7 @@ TEST_F(LiveFetchTest, FailureKinds) {
         testing::FakeLiveGame game(*server);
         game.play(testing::LiveMatch{});
         server->route("GET", "/liveclientdata/playerlist", c.playerlist);
-        EXPECT_EQ(failure(fetch(game.base_url())), c.kind) << c.name;
+        EXPECT_EQ(failure(fetch_with_time_to_spare(game.base_url())), c.kind) << c.name;
     }
 }
 
