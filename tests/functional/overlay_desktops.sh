@@ -50,11 +50,15 @@ focus_game() {
 above_game() { python3 "$here/stacked_above.py" "$overlay" "$game" >/dev/null; }
 # Once the card's box is known, the card must also be what the screen shows there: a compositor
 # stacks what it draws by its own order, not only by the X server's.
+# Without a compositing manager what the page leaves see-through shows black, so neither the
+# game's colour nor black may show, at the card's centre or in its upper part.
 card_on_screen() {
   [ -n "${game_colour:-}" ] || return 0
-  local x y
+  local x y at
   read -r x y _ _ < <(place)
-  [ "$(pixel $((x + cx + cw / 2)) $((y + cy + ch / 2)))" != "$game_colour" ]
+  for at in "$((x + cx + cw / 2)) $((y + cy + ch / 2))" "$((x + cx + 6)) $((y + cy + ch / 4))"; do
+    case "$(pixel $at)" in "$game_colour" | "#000000") return 1 ;; esac
+  done
 }
 expect_above_game() {
   wait_until 10 above_game || fail "$1: the overlay is under the game ($(python3 "$here/stacked_above.py" "$overlay" "$game"))"
@@ -111,7 +115,7 @@ mkdir -p "$artifacts"
 # The page's first paint reaches the screen through a compositor, later on a busy machine.
 wait_until 30 card_on_screen || {
   "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor-failed.png"
-  seen="the screen shows $(pixel $body_x $body_y) (artifacts/overlay-$manager-$compositor-failed.png)"
+  seen="the screen shows $(pixel $body_x $body_y) at the card's centre and $(pixel $((32 + cx + 6)) $((100 + cy + ch / 4))) in its upper part (artifacts/overlay-$manager-$compositor-failed.png)"
   seen+=", the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true)"
   # Tells a compositor that draws an older stacking from a page that drew nothing.
   xdotool windowraise "$overlay" || true

@@ -18,28 +18,38 @@ GdkWindow* own_window(NativeWindow& native) {
 
 // Without a compositing manager a see-through window shows black where it is see-through,
 // so the unmanaged window is cut to what its page draws. Managed (edit mode) it stays whole,
-// since the window's shape also bounds where it takes the pointer.
+// since the window's shape also bounds where it takes the pointer. The cut is the X server's
+// alone: GTK, told of it, draws the accelerated view's frame into a shaped window at the wrong
+// height, and most of the card would stay black.
 void apply_shape(NativeWindow& native) {
     GtkWidget* widget = GTK_WIDGET(native.window);
+    GdkWindow* own = own_window(native);
+    if (!own) {
+        return;
+    }
+    Display* display = GDK_WINDOW_XDISPLAY(own);
+    const Window window = GDK_WINDOW_XID(own);
     const bool cut = native.unmanaged && !native.content_region.empty() &&
                      !gdk_screen_is_composited(gtk_widget_get_screen(widget));
     if (!cut) {
-        gtk_widget_shape_combine_region(widget, nullptr);
+        XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
         return;
     }
-    cairo_region_t* region = cairo_region_create();
+    const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+    std::vector<XRectangle> covered;
     for (const auto& part : native.content_region) {
-        const int left = static_cast<int>(std::floor(part.x));
-        const int top = static_cast<int>(std::floor(part.y));
-        const cairo_rectangle_int_t covered{
-            left, top, static_cast<int>(std::ceil(part.x + part.width)) - left,
-            static_cast<int>(std::ceil(part.y + part.height)) - top};
-        if (covered.width > 0 && covered.height > 0) {
-            cairo_region_union_rectangle(region, &covered);
+        const int left = static_cast<int>(std::floor(part.x)) * scale;
+        const int top = static_cast<int>(std::floor(part.y)) * scale;
+        const int right = static_cast<int>(std::ceil(part.x + part.width)) * scale;
+        const int bottom = static_cast<int>(std::ceil(part.y + part.height)) * scale;
+        if (right > left && bottom > top) {
+            covered.push_back({static_cast<short>(left), static_cast<short>(top),
+                               static_cast<unsigned short>(right - left),
+                               static_cast<unsigned short>(bottom - top)});
         }
     }
-    gtk_widget_shape_combine_region(widget, region);
-    cairo_region_destroy(region);
+    XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, covered.data(),
+                            static_cast<int>(covered.size()), ShapeSet, Unsorted);
 }
 
 void composited_changed(GdkScreen*, gpointer data) {
@@ -218,7 +228,7 @@ gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
 
 void stop_watching_place(NativeWindow& native) {
     if (native.place_to_check)
-    native.place_to_check.reset();
+        native.place_to_check.reset();
     if (native.place_poll) {
         g_source_remove(native.place_poll);
         native.place_poll = 0;
