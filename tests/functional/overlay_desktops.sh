@@ -15,7 +15,7 @@ compositor=${4:-none}
 pointer=(xdotool)
 screen=()
 case $manager in
-  mutter | kwin | weston)
+  mutter | kwin)
     start_wayland_session "$manager"
     pointer=(on_host xdotool)
     screen=(on_host)
@@ -49,9 +49,9 @@ focus_game() {
 }
 above_game() { python3 "$here/stacked_above.py" "$overlay" "$game" >/dev/null; }
 # Once the card's box is known, the card must also be what the screen shows there: a compositor
-# stacks what it draws by its own order, not only by the X server's.
-# Without a compositing manager what the page leaves see-through shows black, so neither the
-# game's colour nor black may show, at the card's centre or in its upper part.
+# stacks what it draws by its own order, not only by the X server's, and without one what the
+# page leaves see-through shows black. So neither the game's colour nor black may show, at the
+# card's centre or in its upper part.
 card_on_screen() {
   [ -n "${game_colour:-}" ] || return 0
   local x y at

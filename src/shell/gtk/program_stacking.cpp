@@ -227,8 +227,7 @@ gboolean mapped_or_moved(GtkWidget*, GdkEvent*, gpointer data) {
 }  // namespace
 
 void stop_watching_place(NativeWindow& native) {
-    if (native.place_to_check)
-        native.place_to_check.reset();
+    native.place_to_check.reset();
     if (native.place_poll) {
         g_source_remove(native.place_poll);
         native.place_poll = 0;
