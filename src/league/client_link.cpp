@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds request_limit{2000};
 
 }  // namespace
 
-Result<support::HttpClient> build_client_http(std::string root_pem) {
+support::HttpSettings client_http_settings(std::string root_pem) {
     support::HttpSettings settings;
     settings.connect_limit = connect_limit;
     settings.request_limit = request_limit;
@@ -26,7 +26,11 @@ Result<support::HttpClient> build_client_http(std::string root_pem) {
     settings.skip_name_check_for_extra_root = true;
     // The Basic password travels inside these sessions.
     settings.allow_tls_key_log = false;
-    return support::make_http_client(std::move(settings));
+    return settings;
+}
+
+Result<support::HttpClient> build_client_http(std::string root_pem) {
+    return support::make_http_client(client_http_settings(std::move(root_pem)));
 }
 
 Result<support::HttpClient> build_client_http() {

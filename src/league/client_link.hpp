@@ -27,6 +27,8 @@ namespace corvantis::league {
 Result<support::HttpClient> build_client_http();
 // The same with another root in place of the League client's (the tests' own).
 Result<support::HttpClient> build_client_http(std::string root_pem);
+// The settings of that client, for tests that change its limits.
+support::HttpSettings client_http_settings(std::string root_pem);
 
 // How often read_client_status looks for the League client again.
 inline constexpr std::chrono::seconds client_rediscovery_interval{10};

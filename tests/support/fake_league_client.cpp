@@ -179,6 +179,23 @@ league::ClientLink FakeLeagueClient::link(asio::thread_pool& blocking_pool,
     return league::make_client_link(std::move(*http), blocking_pool, processes_, std::move(now));
 }
 
+league::ClientLink FakeLeagueClient::link_with_time_to_spare(
+    asio::thread_pool& blocking_pool) const {
+    return league::make_client_link(client_http_with_time_to_spare(root_pem()), blocking_pool,
+                                    processes_, support::monotonic_now);
+}
+
+support::HttpClient client_http_with_time_to_spare(std::string root_pem) {
+    auto settings = league::client_http_settings(std::move(root_pem));
+    settings.connect_limit = std::chrono::seconds(20);
+    settings.request_limit = std::chrono::seconds(20);
+    auto http = support::make_http_client(std::move(settings));
+    if (!http) {
+        throw std::runtime_error("fake League client: " + http.error());
+    }
+    return std::move(*http);
+}
+
 nlohmann::json champ_select_session(std::uint64_t game_id, const nlohmann::json& local_player,
                                     const nlohmann::json& actions) {
     nlohmann::json me = local_player;

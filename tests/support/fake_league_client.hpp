@@ -37,6 +37,10 @@ struct FakeLeagueOptions {
     std::string password = "pW4-_s.r/D+=";
 };
 
+// The League client's HTTP client, trusting `root_pem`, with 20 s limits (see
+// FakeLeagueClient::link_with_time_to_spare).
+support::HttpClient client_http_with_time_to_spare(std::string root_pem);
+
 // A 200 answer with this JSON body.
 ScriptedResponse json_answer(const nlohmann::json& body);
 // A 200 answer with this raw body (also malformed or empty text).
@@ -97,6 +101,9 @@ public:
     league::ClientLink link(
         asio::thread_pool& blocking_pool,
         std::function<support::MonotonicInstant()> now = support::monotonic_now) const;
+    // The same with limits that a busy machine does not run past, for tests that are not about
+    // the limits: there a request starved past 2 s would decide the result.
+    league::ClientLink link_with_time_to_spare(asio::thread_pool& blocking_pool) const;
 
 private:
     FakeLeagueOptions options_;

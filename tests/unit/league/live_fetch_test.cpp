@@ -36,12 +36,7 @@ protected:
     // For cases about how answers are sorted: limits that a busy machine does not run past, so
     // that no document's late handshake ("waiting") decides the reading first.
     LiveResult<live::Reading> fetch_with_time_to_spare(const std::string& base_url) {
-        support::HttpSettings settings;
-        settings.connect_limit = std::chrono::seconds(20);
-        settings.request_limit = std::chrono::seconds(20);
-        settings.extra_root_pem = authority_.root_pem();
-        settings.skip_name_check_for_extra_root = true;
-        auto http = support::make_http_client(std::move(settings)).value();
+        auto http = testing::client_http_with_time_to_spare(authority_.root_pem());
         return testing::run_task(runtime_, fetch_live_data(http, base_url));
     }
     static std::string failure(const LiveResult<live::Reading>& result) {

@@ -351,6 +351,7 @@ TEST(LoadoutImport, WithoutAMatchingBaselineNothingIsAsked) {
 
 TEST(LoadoutImport, AFailureBeforeAnyWriteLetsTheSameSelectionBeImportedLater) {
     LoadoutScene scene;
+    scene.real_limits = true;
     ASSERT_EQ(scene.prepare(), Status{});
     const auto pages = scene.fake.rune_pages();
     auto silent = testing::text_answer("[]");

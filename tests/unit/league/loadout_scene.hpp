@@ -77,7 +77,10 @@ public:
 
     ImportSlotRef slot() { return {lock, baseline}; }
     LinkFactory links() {
-        return [this]() -> Result<ClientLink> { return fake.link(runtime.blocking_pool()); };
+        return [this]() -> Result<ClientLink> {
+            return real_limits ? fake.link(runtime.blocking_pool())
+                               : fake.link_with_time_to_spare(runtime.blocking_pool());
+        };
     }
     ImportServices services() {
         return {
@@ -135,6 +138,9 @@ public:
     int runes_off_from = 0;
     int spells_off_from = 0;
     int broken_from = 0;
+    // The League client's 600 ms and 2 s limits, for the tests about a late answer; the others
+    // have 20 s, which a busy machine does not run past.
+    bool real_limits = false;
     std::atomic<int> preference_reads{0};
 };
 
