@@ -1,7 +1,11 @@
 """Runs script in a page of the program through WebKit's remote inspector.
 
-Usage: inspector.py HOST:PORT TITLE-OR-URL-PART EXPRESSION
-Prints the expression's value as JSON (awaiting a promise). Exits 2 when no page matches.
+Usage: inspector.py HOST:PORT TITLE-OR-URL-PART EXPRESSION [--value | --expect JSON]
+Prints the expression's value as JSON (awaiting a promise): {"ok": value} or {"error": ...}.
+Exits 2 when no page matches, 3 when the page does not answer. --value prints the value alone
+(as Python prints it) and exits 4 when there is none; --expect exits 4 unless the answer is that
+JSON. A test calls this often, so it answers these itself rather than have another Python read
+the answer.
 """
 import base64
 import json
@@ -142,15 +146,24 @@ def evaluate(host, port, wanted, expression, timeout=30):
                                 "params": {"targetId": target, "message": json.dumps(wait)}}))
         elif reply.get("id") in (1, 3):
             if result.get("type") == "string":
-                print(result["value"])
-            else:
-                print(json.dumps({"error": {"name": "inspector", "message": json.dumps(reply)}}))
-            return
+                return result["value"]
+            return json.dumps({"error": {"name": "inspector", "message": json.dumps(reply)}})
     print("the page did not answer", file=sys.stderr)
     sys.exit(3)
 
 
 if __name__ == "__main__":
-    host_port, wanted, expression = sys.argv[1], sys.argv[2], sys.argv[3]
+    host_port, wanted, expression, mode = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     host, port = host_port.rsplit(":", 1)
-    evaluate(host, int(port), wanted, expression)
+    answer = evaluate(host, int(port), wanted, expression)
+    if mode == ["--value"]:
+        value = json.loads(answer)
+        if "ok" not in value:
+            print(answer, file=sys.stderr)
+            sys.exit(4)
+        print(value["ok"])
+    elif mode[:1] == ["--expect"]:
+        print(answer)
+        sys.exit(0 if json.loads(answer) == json.loads(mode[1]) else 4)
+    else:
+        print(answer)

@@ -21,6 +21,7 @@ binary=$1
 build_dir=$2
 # The test-only host around the real shell (tests/functional/shell_host.cpp).
 host=$build_dir/tests/functional/corvantis_shell_host
+screen_pixel=$build_dir/tests/functional/screen_pixel
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 artifacts=$(cd "$here/../.." && pwd)/artifacts
 work=$(mktemp -d)
@@ -278,15 +279,14 @@ page_helpers='
   const same = (a, b) => JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
 '
 
-# Runs an expression in the page at the address and prints {"ok": value} or {"error": ...}.
+# Runs an expression in the page at the address and prints {"ok": value} or {"error": ...};
+# inspector.py's --value or --expect may follow.
 in_page() {
-  python3 "$here/inspector.py" "127.0.0.1:$inspector_port" "$1" "(() => { $page_helpers return ($2); })()"
+  python3 "$here/inspector.py" "127.0.0.1:$inspector_port" "$1" "(() => { $page_helpers return ($2); })()" "${@:3}"
 }
 
 # Prints the value an expression in the page gives (the "ok" of in_page's answer).
-page_value() {
-  in_page "$1" "$2" | python3 -c 'import json, sys; print(json.load(sys.stdin)["ok"])'
-}
+page_value() { in_page "$1" "$2" --value; }
 
 # Presses the left button on the centre of the main page's element that the expression finds.
 press() {
@@ -308,11 +308,13 @@ file_starts_with() { [ -f "$1" ] && [ "$(head -c "${#2}" "$1")" = "$2" ]; }
 # Passes when the page's answer is exactly the expected JSON.
 expect_page() {
   local name=$1 page=$2 expression=$3 expected=$4
-  local answer
-  answer=$(in_page "$page" "$expression") || fail "$name: the page could not be reached"
-  python3 -c 'import json, sys; a = json.loads(sys.argv[1]); e = json.loads(sys.argv[2]); sys.exit(0 if a == e else 1)' \
-    "$answer" "$expected" || fail "$name: expected $expected, got $answer"
-  echo "ok: $name"
+  local answer status=0
+  answer=$(in_page "$page" "$expression" --expect "$expected") || status=$?
+  case $status in
+    0) echo "ok: $name" ;;
+    4) fail "$name: expected $expected, got $answer" ;;
+    *) fail "$name: the page could not be reached" ;;
+  esac
 }
 
 main_page=corvantis://app/index.html
@@ -390,5 +392,5 @@ wayland_clients() {
 
 # The colour of the Xvfb's screen at x y, as "#RRGGBB".
 host_pixel() {
-  on_host import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
+  on_host "$screen_pixel" "$1" "$2"
 }

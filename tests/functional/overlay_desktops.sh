@@ -71,7 +71,7 @@ expect_place() {
   wait_until 20 at_place "$2" || fail "$1: the overlay is at $(place), not $2"
   echo "ok: $1: the overlay is at $2"
 }
-pixel() { "${screen[@]}" import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk 'NR == 2 { print $3 }'; }
+pixel() { "${screen[@]}" "$screen_pixel" "$1" "$2"; }
 game_presses() { wc -l <"$presses"; }
 more_presses_than() { [ "$(game_presses)" -gt "$1" ]; }
 drawn() { python3 "$here/input_shape.py" "$overlay" --bounding; }
