@@ -152,6 +152,18 @@ sleep 1
 expect_place "in edit mode" "32 100 360 650"
 in_edit_x=$((32 + 180)) in_edit_y=$((100 + 600))
 page_value "$overlay_page" "(window.__presses = [], 0)" >/dev/null
+# A Wayland compositor gives the grown window the pointer only once Xwayland has handed it the
+# window's new buffer, later on a busy machine; till then a click there reaches the game. A
+# pointer that moves there reaching the page shows that it has.
+page_value "$overlay_page" "(window.__moved_to = null,
+  document.addEventListener('mousemove', (e) => { window.__moved_to = [e.screenX, e.screenY]; }), 0)" >/dev/null
+moved_to() { page_value "$overlay_page" "JSON.stringify(window.__moved_to)"; }
+pointer_reaches_overlay() {
+  "${pointer[@]}" mousemove $((in_edit_x + 1)) $in_edit_y mousemove $in_edit_x $in_edit_y
+  [ "$(moved_to)" = "[$in_edit_x,$in_edit_y]" ]
+}
+wait_until 20 pointer_reaches_overlay ||
+  fail "in edit mode the pointer below the card does not reach the overlay (the page saw it last at $(moved_to))"
 click_at $in_edit_x $in_edit_y
 click_at $outside_x $outside_y
 expect_page "in edit mode the overlay takes clicks below the card and in its lower rows" "$overlay_page" \
