@@ -142,7 +142,12 @@ TEST_F(LiveFetchTest, AStallOnAKeptAliveConnectionIsUnavailable) {
                                        .body = document.dump(),
                                        .delay_before_head = std::chrono::milliseconds(500)});
     }
-    auto http = build_client_http(authority_.root_pem()).value();
+    // Limits a busy machine's handshakes do not run past (the first reading must succeed), that
+    // the stall below still does.
+    auto settings = client_http_settings(authority_.root_pem());
+    settings.connect_limit = std::chrono::seconds(3);
+    settings.request_limit = std::chrono::seconds(3);
+    auto http = support::make_http_client(std::move(settings)).value();
     const auto base_url = server->url("/liveclientdata/");
     const auto first = testing::run_task(runtime_, fetch_live_data(http, base_url));
     ASSERT_TRUE(first) << failure(first);
@@ -151,7 +156,7 @@ TEST_F(LiveFetchTest, AStallOnAKeptAliveConnectionIsUnavailable) {
 
     for (const auto& [name, document] : documents) {
         server->route("GET", std::string("/liveclientdata/") + name,
-                      ScriptedResponse{.delay_before_head = std::chrono::seconds(4)});
+                      ScriptedResponse{.delay_before_head = std::chrono::seconds(8)});
     }
     const auto stalled = testing::run_task(runtime_, fetch_live_data(http, base_url));
     EXPECT_EQ(failure(stalled), "unavailable");

@@ -62,9 +62,11 @@ TEST_F(HttpTest, RuntimeStoppedUnderAnUnansweredRequestUnwindsItsTask) {
     for (const auto& c : cases) {
         auto server = start_server({"127.0.0.1"}, c.handshake);
         server->route("GET", "/", ScriptedResponse{.delay_before_head = 20s});
+        // Long enough that the request is still open when the runtime stops, also on a busy
+        // machine; short enough to wait out below.
         auto settings = trusting();
-        settings.connect_limit = 300ms;
-        settings.request_limit = 300ms;
+        settings.connect_limit = 3s;
+        settings.request_limit = 3s;
         std::optional<support::HttpClient> kept = client(settings);
         auto gone = std::make_shared<std::atomic<bool>>(false);
         {
@@ -83,7 +85,7 @@ TEST_F(HttpTest, RuntimeStoppedUnderAnUnansweredRequestUnwindsItsTask) {
         }
         EXPECT_TRUE(gone->load()) << c.name << ": the task outlived its runtime";
         // Past both limits: the engine, where still alive, gives up on the request now.
-        std::this_thread::sleep_for(700ms);
+        std::this_thread::sleep_for(3500ms);
         kept.reset();
         server->stop();
     }
