@@ -186,9 +186,13 @@ league::ClientLink FakeLeagueClient::link_with_time_to_spare(
 }
 
 support::HttpClient client_http_with_time_to_spare(std::string root_pem) {
+    return client_http_with_limits(std::move(root_pem), std::chrono::seconds(20));
+}
+
+support::HttpClient client_http_with_limits(std::string root_pem, std::chrono::milliseconds limit) {
     auto settings = league::client_http_settings(std::move(root_pem));
-    settings.connect_limit = std::chrono::seconds(20);
-    settings.request_limit = std::chrono::seconds(20);
+    settings.connect_limit = limit;
+    settings.request_limit = limit;
     auto http = support::make_http_client(std::move(settings));
     if (!http) {
         throw std::runtime_error("fake League client: " + http.error());

@@ -37,8 +37,9 @@ struct FakeLeagueOptions {
     std::string password = "pW4-_s.r/D+=";
 };
 
-// The League client's HTTP client, trusting `root_pem`, with 20 s limits (see
-// FakeLeagueClient::link_with_time_to_spare).
+// The League client's HTTP client, trusting `root_pem`, with `limit` to connect and per request.
+support::HttpClient client_http_with_limits(std::string root_pem, std::chrono::milliseconds limit);
+// The same with 20 s limits (see FakeLeagueClient::link_with_time_to_spare).
 support::HttpClient client_http_with_time_to_spare(std::string root_pem);
 
 // A 200 answer with this JSON body.

@@ -144,10 +144,7 @@ TEST_F(LiveFetchTest, AStallOnAKeptAliveConnectionIsUnavailable) {
     }
     // Limits a busy machine's handshakes do not run past (the first reading must succeed), that
     // the stall below still does.
-    auto settings = client_http_settings(authority_.root_pem());
-    settings.connect_limit = std::chrono::seconds(3);
-    settings.request_limit = std::chrono::seconds(3);
-    auto http = support::make_http_client(std::move(settings)).value();
+    auto http = testing::client_http_with_limits(authority_.root_pem(), std::chrono::seconds(3));
     const auto base_url = server->url("/liveclientdata/");
     const auto first = testing::run_task(runtime_, fetch_live_data(http, base_url));
     ASSERT_TRUE(first) << failure(first);
