@@ -60,9 +60,30 @@ card_on_screen() {
     case "$(pixel $at)" in "$game_colour" | "#000000") return 1 ;; esac
   done
 }
+# The page's first paint, at start and after a restart, reaches the screen through a compositor,
+# later on a busy machine. On failure: what the screen shows, and whether one more raise mends it,
+# which tells a compositor that draws an older stacking from a page that drew nothing.
+expect_card_drawn() {
+  wait_until 30 card_on_screen && return
+  local x y seen shot=$artifacts/overlay-$manager-$compositor-failed.png
+  read -r x y _ _ < <(place)
+  mkdir -p "$artifacts"
+  "${screen[@]}" import -window root "$shot" || true
+  seen="the screen shows $(pixel $((x + cx + cw / 2)) $((y + cy + ch / 2))) at the card's centre and"
+  seen+=" $(pixel $((x + cx + 6)) $((y + cy + ch / 4))) in its upper part, the game being $game_colour ($shot)"
+  seen+=", the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true)"
+  # What the program drew into its window, before any compositor: tells one from the other.
+  import -window "$overlay" "$work/overlay-window.png" 2>/dev/null &&
+    seen+=", the overlay window itself holds $(convert "$work/overlay-window.png" -format "%[hex:p{$((cx + cw / 2)),$((cy + ch / 2))}]" info: 2>/dev/null) at the card's centre"
+  seen+=", its page is $(page_value "$overlay_page" "document.visibilityState + (document.querySelector('section[aria-label=\"Game overlay\"]') ? ' with' : ' without') + ' the card'" 2>&1 || true)"
+  xdotool windowraise "$overlay" || true
+  sleep 2
+  seen+=", after one more raise the screen shows $(pixel $((x + cx + cw / 2)) $((y + cy + ch / 2)))"
+  fail "$1: the card is not drawn over the game: $seen"
+}
 expect_above_game() {
   wait_until 10 above_game || fail "$1: the overlay is under the game ($(python3 "$here/stacked_above.py" "$overlay" "$game"))"
-  wait_until 10 card_on_screen || fail "$1: the screen shows the game where the card is"
+  expect_card_drawn "$1"
   echo "ok: $1: the overlay is above the game"
 }
 place() { geometry "$overlay"; }
@@ -111,19 +132,9 @@ game_colour=$(pixel 1700 1000)
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 wait_until 10 pixel_is $outside_x $outside_y "$game_colour" ||
   fail "outside the card the screen shows $(pixel $outside_x $outside_y), not the game's $game_colour"
-mkdir -p "$artifacts"
-# The page's first paint reaches the screen through a compositor, later on a busy machine.
-wait_until 30 card_on_screen || {
-  "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor-failed.png"
-  seen="the screen shows $(pixel $body_x $body_y) at the card's centre and $(pixel $((32 + cx + 6)) $((100 + cy + ch / 4))) in its upper part (artifacts/overlay-$manager-$compositor-failed.png)"
-  seen+=", the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true)"
-  # Tells a compositor that draws an older stacking from a page that drew nothing.
-  xdotool windowraise "$overlay" || true
-  sleep 2
-  seen+=", after one more raise the screen shows $(pixel $body_x $body_y)"
-  fail "the card is not drawn over the game: $seen"
-}
+expect_card_drawn "shown first"
 echo "ok: outside the card the game shows, the card is drawn"
+mkdir -p "$artifacts"
 "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor.png" || echo "note: no screenshot taken"
 
 before=$(game_presses)
