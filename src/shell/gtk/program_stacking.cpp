@@ -52,6 +52,14 @@ void apply_shape(NativeWindow& native) {
                             static_cast<int>(covered.size()), ShapeSet, Unsorted);
 }
 
+// GTK paces a window's frames by the compositor's word that it showed the last one. A
+// compositor may never send that for an unmanaged window's first frame (mutter on a busy
+// machine, now and then), and the page would then stay unpainted for good; so the unmanaged
+// window draws unpaced, and a managed one is paced again.
+void pace_frames_when_managed(NativeWindow& native) {
+    gdk_x11_window_set_frame_sync_enabled(own_window(native), !native.unmanaged);
+}
+
 void composited_changed(GdkScreen*, gpointer data) {
     apply_shape(*static_cast<NativeWindow*>(data));
 }
@@ -273,6 +281,7 @@ void start_program_stacking(NativeWindow& native) {
     gtk_window_set_gravity(native.window, GDK_GRAVITY_STATIC);
     gtk_widget_realize(widget);
     gdk_window_set_override_redirect(own_window(native), TRUE);
+    pace_frames_when_managed(native);
     GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(widget));
     gdk_window_set_events(
         root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
@@ -332,6 +341,7 @@ void set_window_focusable(NativeWindow& native, bool focusable) {
         set_owner(native, 0);
     }
     gdk_window_set_override_redirect(own_window(native), native.unmanaged);
+    pace_frames_when_managed(native);
     apply_shape(native);
     // Mapped again before its manager let go of it, the window would be taken back into a
     // frame; so it waits. A change of mode comes with a show, and should none follow, the
