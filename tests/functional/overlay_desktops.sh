@@ -48,29 +48,35 @@ focus_game() {
   wait_until 30 game_focused || fail "the game did not take the focus (active: $(xdotool getactivewindow))"
 }
 above_game() { python3 "$here/stacked_above.py" "$overlay" "$game" >/dev/null; }
+# The two points on the screen, "x y" a line: the card's centre, then a point in its upper part.
+card_points() {
+  local x y
+  read -r x y _ _ < <(place)
+  echo "$((x + cx + cw / 2)) $((y + cy + ch / 2))"
+  echo "$((x + cx + 6)) $((y + cy + ch / 4))"
+}
 # Once the card's box is known, the card must also be what the screen shows there: a compositor
 # stacks what it draws by its own order, not only by the X server's, and without one what the
 # page leaves see-through shows black. So neither the game's colour nor black may show, at the
 # card's centre or in its upper part.
 card_on_screen() {
   [ -n "${game_colour:-}" ] || return 0
-  local x y at
-  read -r x y _ _ < <(place)
-  for at in "$((x + cx + cw / 2)) $((y + cy + ch / 2))" "$((x + cx + 6)) $((y + cy + ch / 4))"; do
+  local at
+  while read -r at; do
     case "$(pixel $at)" in "$game_colour" | "#000000") return 1 ;; esac
-  done
+  done < <(card_points)
 }
 # The page's first paint, at start and after a restart, reaches the screen through a compositor,
 # later on a busy machine. On failure: what the screen shows, and whether one more raise mends it,
 # which tells a compositor that draws an older stacking from a page that drew nothing.
 expect_card_drawn() {
   wait_until 30 card_on_screen && return
-  local x y seen shot=$artifacts/overlay-$manager-$compositor-failed.png
-  read -r x y _ _ < <(place)
+  local centre upper seen shot=$artifacts/overlay-$manager-$compositor-failed.png
+  { read -r centre; read -r upper; } < <(card_points)
   mkdir -p "$artifacts"
   "${screen[@]}" import -window root "$shot" || true
-  seen="the screen shows $(pixel $((x + cx + cw / 2)) $((y + cy + ch / 2))) at the card's centre and"
-  seen+=" $(pixel $((x + cx + 6)) $((y + cy + ch / 4))) in its upper part, the game being $game_colour ($shot)"
+  seen="the screen shows $(pixel $centre) at the card's centre and $(pixel $upper) in its upper"
+  seen+=" part, the game being $game_colour ($shot)"
   seen+=", the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true)"
   # What the program drew into its window, before any compositor: tells one from the other.
   import -window "$overlay" "$work/overlay-window.png" 2>/dev/null &&
@@ -78,7 +84,7 @@ expect_card_drawn() {
   seen+=", its page is $(page_value "$overlay_page" "document.visibilityState + (document.querySelector('section[aria-label=\"Game overlay\"]') ? ' with' : ' without') + ' the card'" 2>&1 || true)"
   xdotool windowraise "$overlay" || true
   sleep 2
-  seen+=", after one more raise the screen shows $(pixel $((x + cx + cw / 2)) $((y + cy + ch / 2)))"
+  seen+=", after one more raise the screen shows $(pixel $centre)"
   fail "$1: the card is not drawn over the game: $seen"
 }
 expect_above_game() {
