@@ -22,17 +22,25 @@ std::optional<Stored> accepted_content(const shell::Shell& shell, std::string_vi
     return std::move(*stored);
 }
 
-// The user's own settings in a refused file would be lost to the next write over it.
+// The user's own settings in a refused file would be lost to the next write over it. One that
+// cannot be read within the limit (far too large, unreadable) is kept as it is, by a link.
 Status keep_refused_file(const shell::Shell& shell, const std::filesystem::path& folder) {
-    auto bytes = support::read_file_whole(folder / preferences_file_name);
+    const auto file = folder / preferences_file_name;
+    auto bytes = support::read_file_limited(file, preferences_size_limit);
     if (!bytes) {
-        // A folder or the like in the way is not the user's file; the write reports it.
-        std::error_code ignored;
-        if (bytes.error().kind == support::FileErrorKind::missing ||
-            !std::filesystem::is_regular_file(folder / preferences_file_name, ignored)) {
-            return {};
+        switch (bytes.error().kind) {
+            case support::FileErrorKind::missing:
+            // A folder, FIFO or the like in the way holds no settings; the write reports it.
+            case support::FileErrorKind::not_regular:
+                return {};
+            default:
+                break;
         }
-        return fail("Could not save settings");
+        if (!support::link_file_over(file, folder / refused_preferences_name,
+                                     refused_preferences_temp_name)) {
+            return fail("Could not save settings");
+        }
+        return {};
     }
     if (accepted_content(shell, *bytes)) {
         return {};
@@ -52,7 +60,8 @@ Result<LoadedPreferences> load_preferences(const shell::Shell& shell) {
         return std::unexpected(folder.error());
     }
     LoadedPreferences defaults_with_error{Preferences{}, std::nullopt, true};
-    auto bytes = support::read_file_whole(*folder / preferences_file_name);
+    auto bytes =
+        support::read_file_limited(*folder / preferences_file_name, preferences_size_limit);
     if (!bytes) {
         if (bytes.error().kind == support::FileErrorKind::missing) {
             return LoadedPreferences{};
