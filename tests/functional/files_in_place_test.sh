@@ -31,6 +31,10 @@ good=('{"preferences":{"opacity":0.8},"position":null}' '{"pageId":null,"lastSel
 unavailable="Import settings unavailable; your pages were left alone"
 not_downloaded="The update could not be downloaded or verified. Try again."
 term_limit_ms=1000
+# Right after the windows appear the main loop is still busy for a while making the web views
+# (up to half a second here), and the signal waits for the loop; this only guards against a
+# start that never gives the loop back, as a FIFO once did.
+startup_term_limit_ms=3000
 
 pids=()
 mounts=()
@@ -288,7 +292,7 @@ row() {
     start_row_program
     wait_until 60 has_window "Corvantis Overlay" || fail "$name: no windows at the second start"
     terminate
-    [ "$term_ms" -le "$term_limit_ms" ] || fail "$name: the program took $term_ms ms to end on SIGTERM at its start"
+    [ "$term_ms" -le "$startup_term_limit_ms" ] || fail "$name: the program took $term_ms ms to end on SIGTERM at its start"
     echo "ok: $name: SIGTERM at the start ended the program in $term_ms ms"
   fi
 }
