@@ -315,7 +315,8 @@ FileStatus write_file_atomic(const std::filesystem::path& target, std::string_vi
 
 FileStatus link_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
                           std::string_view temporary_name) {
-    if (!usable_temporary_name(temporary_name, to)) {
+    // The temporary is removed first: named like the file to keep, it would remove that file.
+    if (!usable_temporary_name(temporary_name, to) || from.filename() == temporary_name) {
         return error(FileErrorKind::failed, "unusable temporary name for", to, EINVAL);
     }
     const std::filesystem::path temporary = to.parent_path() / temporary_name;

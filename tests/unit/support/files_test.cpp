@@ -395,14 +395,20 @@ TEST_F(FilesTest, FailedLinkFileOverLeavesBothNamesAsTheyWere) {
         const char* name;
         fs::path from;
         fs::path to;
+        std::string temporary = "kept.tmp";
         FileErrorKind kind;
     } cases[] = {
-        {"no file to keep", path("absent.json"), path("kept.json"), FileErrorKind::missing},
-        {"a full folder where it is kept", path("preferences.json"), path("folder"),
+        {"no file to keep", path("absent.json"), path("kept.json"), "kept.tmp",
+         FileErrorKind::missing},
+        {"a full folder where it is kept", path("preferences.json"), path("folder"), "kept.tmp",
          FileErrorKind::not_replaced},
+        {"a temporary named like the file", path("preferences.json"), path("kept.json"),
+         "preferences.json", FileErrorKind::failed},
+        {"a temporary named like the kept file", path("preferences.json"), path("kept.json"),
+         "kept.json", FileErrorKind::failed},
     };
     for (const auto& c : cases) {
-        auto linked = link_file_over(c.from, c.to, "kept.tmp");
+        auto linked = link_file_over(c.from, c.to, c.temporary);
         ASSERT_FALSE(linked.has_value()) << c.name;
         EXPECT_EQ(linked.error().kind, c.kind) << c.name << ": " << linked.error();
         EXPECT_EQ(content(path("preferences.json")), "user's") << c.name;
