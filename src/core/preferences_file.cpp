@@ -28,13 +28,11 @@ Status keep_refused_file(const shell::Shell& shell, const std::filesystem::path&
     const auto file = folder / preferences_file_name;
     auto bytes = support::read_file_limited(file, preferences_size_limit);
     if (!bytes) {
-        switch (bytes.error().kind) {
-            case support::FileErrorKind::missing:
-            // A folder, FIFO or the like in the way holds no settings; the write reports it.
-            case support::FileErrorKind::not_regular:
-                return {};
-            default:
-                break;
+        // A FIFO, a folder or the like holds no settings: the write replaces it or reports it.
+        const auto kind = bytes.error().kind;
+        if (kind == support::FileErrorKind::missing ||
+            kind == support::FileErrorKind::not_regular) {
+            return {};
         }
         if (!support::link_file_over(file, folder / refused_preferences_name,
                                      refused_preferences_temp_name)) {
