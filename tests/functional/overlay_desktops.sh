@@ -128,6 +128,13 @@ shown() {
 
 focus_game
 "${pointer[@]}" mousemove 1700 900
+# Whether the focused game gets the keys: under icewm Wine's window never does (icewm sets the
+# focus on a window of its own after Wine took it), with the program or without.
+keys_before=$(game_keys)
+more_keys() { [ "$(game_keys)" -gt "$keys_before" ]; }
+"${pointer[@]}" key x
+game_takes_keys=yes
+wait_until 5 more_keys || game_takes_keys=no
 if [ "$game_kind" = python ]; then
   shown
 else
@@ -137,11 +144,15 @@ else
 fi
 expect_place "shown first" "32 100 360 470"
 game_focused || fail "showing the overlay took the focus from the game"
-keys_before=$(game_keys)
-"${pointer[@]}" key x
-more_keys() { [ "$(game_keys)" -gt "$keys_before" ]; }
-wait_until 10 more_keys || fail "with the overlay shown the game does not get the keys"
-echo "ok: with the overlay shown the game gets the keys"
+if [ "$game_takes_keys" = yes ]; then
+  keys_before=$(game_keys)
+  "${pointer[@]}" key x
+  wait_until 10 more_keys ||
+    fail "with the overlay shown the game does not get the keys: it recorded $(game_keys) keys, the active window is $(xdotool getactivewindow 2>/dev/null), the focus on $(xdotool getwindowfocus 2>/dev/null), the game is $((game)) ($(cat "$work/game.log"))"
+  echo "ok: with the overlay shown the game gets the keys"
+else
+  echo "note: the focused game gets no keys even before the overlay is shown (the X focus is on $(xdotool getwindowfocus 2>/dev/null), the game is $((game)))"
+fi
 expect_above_game "shown over the focused fullscreen game"
 
 # The card and its lock button as the page draws them, in page pixels (the scale is 1).
@@ -200,6 +211,19 @@ wait_until 20 editing_is True ||
 echo "ok: a click on the lock button enters edit mode"
 # Wine's grab gave the game that press too.
 [ "$game_kind" = python ] || before=$(game_presses)
+if [ "$game_kind" != python ] && [ "$game_takes_keys" = no ]; then
+  # Wine's window never held the X focus, so the overlay taking it is no change Wine sees: its
+  # pointer grab stays, and in edit mode the pointer cannot reach the overlay. The edit
+  # shortcut, a key grab, still leaves edit mode.
+  wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
+  "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
+  python3 "$here/grabbed.py" pointer && echo "note: in edit mode Wine still holds the pointer grab"
+  "${pointer[@]}" key ctrl+shift+e
+  wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
+  echo "ok: the edit shortcut leaves edit mode"
+  echo "overlay on $manager with compositor $compositor over $game_kind passed up to edit mode, which Wine's grab keeps from the pointer"
+  exit 0
+fi
 wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
 sleep 1
 "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
