@@ -66,7 +66,9 @@ struct RawClicks::Impl {
             return GDK_FILTER_CONTINUE;
         // GDK fetched the event's data before its filters run.
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-        if (!raw)
+        // A touch's emulated press reaches our windows as a touch, not as a press: counted, it
+        // would be missed, and a tap on the lock button would toggle twice.
+        if (!raw || (raw->flags & XIPointerEmulated))
             return GDK_FILTER_REMOVE;
         const auto button = static_cast<unsigned>(raw->detail);
         if (type == XI_RawButtonPress) {
