@@ -12,10 +12,10 @@
 #include <string.h>
 #include <windows.h>
 
-static FILE *record;
+static FILE* record;
 static BOOL clip;
 
-static void note(const char *line) {
+static void note(const char* line) {
     fputs(line, record);
     fputc('\n', record);
     fflush(record);
@@ -30,42 +30,42 @@ static void confine(HWND window) {
 static LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     char line[64];
     switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        POINT at = {(short)LOWORD(lparam), (short)HIWORD(lparam)};
-        ClientToScreen(window, &at);
-        snprintf(line, sizeof line, "press %ld %ld", at.x, at.y);
-        note(line);
-        return 0;
-    }
-    case WM_KEYDOWN:
-        snprintf(line, sizeof line, "key %u", (unsigned)wparam);
-        note(line);
-        return 0;
-    case WM_ACTIVATE:
-        /* Windows drops a confinement when the window loses the foreground; a game sets it
-         * again when it comes back. */
-        if (clip && LOWORD(wparam) != WA_INACTIVE)
-            confine(window);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        HBRUSH brush = CreateSolidBrush(RGB(0x33, 0x66, 0xcc));
-        FillRect(dc, &paint.rcPaint, brush);
-        DeleteObject(brush);
-        EndPaint(window, &paint);
-        return 0;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            POINT at = {(short)LOWORD(lparam), (short)HIWORD(lparam)};
+            ClientToScreen(window, &at);
+            snprintf(line, sizeof line, "press %ld %ld", at.x, at.y);
+            note(line);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            snprintf(line, sizeof line, "key %u", (unsigned)wparam);
+            note(line);
+            return 0;
+        case WM_ACTIVATE:
+            /* Windows drops a confinement when the window loses the foreground; a game sets it
+             * again when it comes back. */
+            if (clip && LOWORD(wparam) != WA_INACTIVE)
+                confine(window);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            HBRUSH brush = CreateSolidBrush(RGB(0x33, 0x66, 0xcc));
+            FillRect(dc, &paint.rcPaint, brush);
+            DeleteObject(brush);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     BOOL topmost = FALSE, mode = FALSE;
     if (argc < 2) {
         fputs("usage: wine_game.exe FILE [topmost] [clip] [mode]\n", stderr);
