@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxcb1-dev libdbusmenu-glib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxi-dev libxcb1-dev libdbusmenu-glib-dev
   libasio-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth openbox xfwm4 fluxbox icewm i3-wm picom xdotool x11-utils imagemagick dbus-x11 dbus-daemon libglib2.0-bin xcompmgr
@@ -15,6 +15,7 @@ packages=(
   chromium
   openssl procps python3 iproute2 util-linux
   desktop-file-utils stress-ng
+  wine wine64 gcc-mingw-w64-x86-64-win32
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "config/app_context.hpp"
 #include "core/commands.hpp"
 #include "core/main_window.hpp"
+#include "core/overlay_hit.hpp"
 #include "core/second_instance.hpp"
 #include "core/shortcuts.hpp"
 #include "core/window_events.hpp"
@@ -91,6 +92,8 @@ int main() {
     builder->on_window_event(&core::handle_window_event);
     // The system's quit takes the user's quit path, so nothing the quit would save is lost.
     builder->on_system_quit(&core::quit_companion);
+    // A game holding the pointer takes the lock button's clicks too.
+    builder->on_missed_click(&core::handle_missed_click);
 
     auto context = app::program_configuration(configuration_on_large_stack());
     if (!context) {

@@ -1,6 +1,7 @@
 #include "core/overlay_hit.hpp"
 
 #include "core/companion_state.hpp"
+#include "core/overlay_control.hpp"
 #include "support/clock.hpp"
 
 namespace corvantis::core {
@@ -34,12 +35,16 @@ std::optional<Regions> read_regions(shell::Shell& shell) {
 // The measurements of one tick; none when any of them is missing. A hidden overlay is never
 // hovered wherever the cursor is, so its tick skips the one query that costs a round trip to
 // the display server.
-std::optional<HitView> measure(shell::Shell& shell, OverlayFlags flags) {
+// `at`: a pointer place measured already, used in place of a new query.
+std::optional<HitView> measure(shell::Shell& shell, OverlayFlags flags,
+                               std::optional<shell::CursorPosition> at = std::nullopt) {
     if (!shell.has_window(shell::overlay_window_label)) {
         return std::nullopt;
     }
     auto regions = read_regions(shell);
-    auto cursor = flags.visible ? shell.cursor_position() : Result<shell::CursorPosition>{};
+    auto cursor = at              ? Result<shell::CursorPosition>{*at}
+                  : flags.visible ? shell.cursor_position()
+                                  : Result<shell::CursorPosition>{};
     auto inner = shell.inner_position(shell::overlay_window_label);
     auto scale = shell.scale_factor(shell::overlay_window_label);
     if (!regions || !cursor || !inner || !scale) {
@@ -63,6 +68,23 @@ HitOutcome hit_test(const HitView& view) {
     const double y = (view.cursor.y - view.inner.y) / view.scale;
     return {rect_holds(view.regions.panel, x, y),
             view.flags.editing || rect_holds(view.regions.lock, x, y)};
+}
+
+bool missed_click_enters_edit(const HitView& view) {
+    return view.flags.visible && !view.flags.editing && hit_test(view).interactive;
+}
+
+void handle_missed_click(shell::Shell& shell, shell::CursorPosition at) {
+    auto* companion = shell.find_managed_state<Companion>();
+    const auto flags = read_flags(shell);
+    if (!companion || !flags) {
+        return;
+    }
+    const auto view = measure(shell, *flags, at);
+    if (view && missed_click_enters_edit(*view)) {
+        // No page call waits for an answer, so a failure has nowhere to be shown.
+        (void)toggle_overlay_edit(shell, *companion);
+    }
 }
 
 std::chrono::milliseconds hit_sleep(std::optional<OverlayFlags> flags) {

@@ -55,6 +55,15 @@ bool rect_holds(const Rect& rect, double x, double y);
 
 HitOutcome hit_test(const HitView& view);
 
+// Whether a left click that no window of the program received was on the lock button of the
+// shown overlay outside edit mode: another program held the pointer (a game under Wine confines
+// it to its window), and the player meant the lock button.
+bool missed_click_enters_edit(const HitView& view);
+
+// The shell's missed clicks: one on the lock button enters edit mode as the button would.
+// [main thread]
+void handle_missed_click(shell::Shell& shell, shell::CursorPosition at);
+
 // Sleep after a tick that read these flags (none: the state was unknown).
 std::chrono::milliseconds hit_sleep(std::optional<OverlayFlags> flags);
 

@@ -162,6 +162,9 @@ struct Handlers {
     // The system asked the program to end (SIGTERM, SIGINT, SIGHUP) after the setup step ran;
     // without it, or before setup, the loop ends with 0 at once.
     std::function<void(Shell&)> system_quit;
+    // A left click that none of the program's windows received, with the pointer's place at
+    // the press: made elsewhere, or over our window while another program held the pointer.
+    std::function<void(Shell&, CursorPosition)> missed_click;
 };
 
 class Shell {

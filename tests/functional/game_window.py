@@ -1,5 +1,6 @@
-"""A stand-in for the game: a fullscreen window in one flat colour that appends the root position
-of every button press to a file, one "x y" line each.
+"""A stand-in for the game: a fullscreen window in one flat colour that appends "press X Y" (the
+root position) for every button press and "key KEYVAL" for every key press to a file, a line
+each, as the Windows stand-in (wine_game.c) does.
 
 Usage: game_window.py PRESSES-FILE
 """
@@ -18,14 +19,19 @@ def main():
     presses = open(sys.argv[1], "a", buffering=1)
     window = Gtk.Window(title="Game")
     window.override_background_color(Gtk.StateFlags.NORMAL, colour)
-    window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
+    window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK | Gdk.EventMask.KEY_PRESS_MASK)
 
     def pressed(_widget, event):
         if event.type == Gdk.EventType.BUTTON_PRESS:
-            presses.write(f"{int(event.x_root)} {int(event.y_root)}\n")
+            presses.write(f"press {int(event.x_root)} {int(event.y_root)}\n")
+        return False
+
+    def key(_widget, event):
+        presses.write(f"key {event.keyval}\n")
         return False
 
     window.connect("button-press-event", pressed)
+    window.connect("key-press-event", key)
     window.connect("destroy", Gtk.main_quit)
     window.fullscreen()
     window.show_all()

@@ -403,3 +403,20 @@ wayland_clients() {
 host_pixel() {
   on_host "$screen_pixel" "$1" "$2"
 }
+
+# start_wine_game <record file> [variant...]: the Windows stand-in game (wine_game.c) under Wine,
+# in a prefix of the test's own copied from the one the functional.wine_prefix fixture made, in
+# the background; sets game_pid. The copy links the program files, which Wine only reads, and
+# copies the rest (registry, settings), which it may rewrite in place.
+start_wine_game() {
+  local template=$build_dir/tests/functional/wine-prefix exe=$build_dir/tests/functional/wine_game.exe
+  [ -d "$template" ] || fail "no Wine prefix at $template: the functional.wine_prefix fixture makes it"
+  [ -f "$exe" ] || fail "$exe is not built"
+  export WINEPREFIX=$work/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  cp -al "$template" "$WINEPREFIX"
+  (cd "$template" && find . -type f ! -iregex '.*\.\(dll\|exe\|sys\|drv\|ocx\|acm\|cpl\|tlb\|ds\|nls\)' \
+    -exec sh -c 'for f; do cp --remove-destination -p "$f" "$0/$f"; done' "$WINEPREFIX" {} +)
+  wine "$exe" "Z:$1" "${@:2}" >"$work/game.log" 2>&1 &
+  game_pid=$!
+  at_exit 'wineserver -k 2>/dev/null; wait "$game_pid" 2>/dev/null'
+}

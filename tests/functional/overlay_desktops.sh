@@ -8,9 +8,16 @@
 # manager the pixels outside the card are the game's. A click on the lock button enters edit
 # mode, where the whole 360 x 650 overlay takes the pointer; dragged there and locked, it stays
 # where it was left through a hide and show and a restart.
+# Argument 5 is the game: "python" (game_window.py, the default) or the Windows stand-in under
+# Wine, "wine" or a variant of it ("wine-topmost", "wine-clip", "wine-mode"). Wine confines the
+# cursor to the focused fullscreen game with a pointer grab of its own, so over it the lock
+# button's click reaches the game as well as the program.
 source "$(dirname "$0")/lib.sh"
 manager=${3:-openbox}
 compositor=${4:-none}
+game_kind=${5:-python}
+shot_suffix=
+[ "$game_kind" = python ] || shot_suffix=-$game_kind
 
 pointer=(xdotool)
 screen=()
@@ -34,9 +41,16 @@ wait_for_windows
 
 presses=$work/game-presses
 : >"$presses"
-python3 "$here/game_window.py" "$presses" >"$work/game.log" 2>&1 &
-game_pid=$!
-at_exit 'kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null'
+case $game_kind in
+  python)
+    python3 "$here/game_window.py" "$presses" >"$work/game.log" 2>&1 &
+    game_pid=$!
+    at_exit 'kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null'
+    ;;
+  wine) start_wine_game "$presses" ;;
+  wine-*) start_wine_game "$presses" "${game_kind#wine-}" ;;
+  *) fail "no game called $game_kind" ;;
+esac
 wait_until 30 has_window Game || fail "no game window: $(cat "$work/game.log")"
 game=$(window_id Game)
 fullscreen() { [ "$(geometry "$game")" = "0 0 1920 1080" ]; }
@@ -71,7 +85,7 @@ card_on_screen() {
 # which tells a compositor that draws an older stacking from a page that drew nothing.
 expect_card_drawn() {
   wait_until 30 card_on_screen && return
-  local centre upper seen shot=$artifacts/overlay-$manager-$compositor-failed.png
+  local centre upper seen shot=$artifacts/overlay-$manager-$compositor$shot_suffix-failed.png
   { read -r centre; read -r upper; } < <(card_points)
   mkdir -p "$artifacts"
   "${screen[@]}" import -window root "$shot" || true
@@ -99,7 +113,9 @@ expect_place() {
   echo "ok: $1: the overlay is at $2"
 }
 pixel() { "${screen[@]}" "$screen_pixel" "$1" "$2"; }
-game_presses() { wc -l <"$presses"; }
+game_presses() { grep -c '^press ' "$presses" || true; }
+last_press() { grep '^press ' "$presses" | tail -1; }
+game_keys() { grep -c '^key ' "$presses" || true; }
 more_presses_than() { [ "$(game_presses)" -gt "$1" ]; }
 drawn() { python3 "$here/input_shape.py" "$overlay" --bounding; }
 drawn_is() { [ "$(drawn)" = "$1" ]; }
@@ -112,9 +128,31 @@ shown() {
 
 focus_game
 "${pointer[@]}" mousemove 1700 900
-shown
+# Whether the focused game gets the keys: under icewm Wine's window never does (icewm sets the
+# focus on a window of its own after Wine took it), with the program or without.
+keys_before=$(game_keys)
+more_keys() { [ "$(game_keys)" -gt "$keys_before" ]; }
+"${pointer[@]}" key x
+game_takes_keys=yes
+wait_until 5 more_keys || game_takes_keys=no
+if [ "$game_kind" = python ]; then
+  shown
+else
+  # As a player shows it over a game: by the shortcut, with the game focused.
+  "${pointer[@]}" key ctrl+shift+o
+  wait_until 30 is_viewable "$overlay" || fail "the shortcut did not show the overlay"
+fi
 expect_place "shown first" "32 100 360 470"
 game_focused || fail "showing the overlay took the focus from the game"
+if [ "$game_takes_keys" = yes ]; then
+  keys_before=$(game_keys)
+  "${pointer[@]}" key x
+  wait_until 10 more_keys ||
+    fail "with the overlay shown the game does not get the keys: it recorded $(game_keys) keys, the active window is $(xdotool getactivewindow 2>/dev/null), the focus on $(xdotool getwindowfocus 2>/dev/null), the game is $((game)) ($(cat "$work/game.log"))"
+  echo "ok: with the overlay shown the game gets the keys"
+else
+  echo "note: the focused game gets no keys even before the overlay is shown (the X focus is on $(xdotool getwindowfocus 2>/dev/null), the game is $((game)))"
+fi
 expect_above_game "shown over the focused fullscreen game"
 
 # The card and its lock button as the page draws them, in page pixels (the scale is 1).
@@ -141,12 +179,12 @@ wait_until 10 pixel_is $outside_x $outside_y "$game_colour" ||
 expect_card_drawn "shown first"
 echo "ok: outside the card the game shows, the card is drawn"
 mkdir -p "$artifacts"
-"${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor.png" || echo "note: no screenshot taken"
+"${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix.png" || echo "note: no screenshot taken"
 
 before=$(game_presses)
 click_at $outside_x $outside_y
 wait_until 10 more_presses_than "$before" || fail "a click outside the card did not reach the game"
-tail -1 "$presses" | grep -qx "$outside_x $outside_y" || fail "the game saw $(tail -1 "$presses"), not $outside_x $outside_y"
+[ "$(last_press)" = "press $outside_x $outside_y" ] || fail "the game saw $(last_press), not $outside_x $outside_y"
 click_at $body_x $body_y
 wait_until 10 more_presses_than $((before + 1)) || fail "a click on the card's body did not reach the game"
 echo "ok: clicks outside the card and on its body reach the game"
@@ -158,14 +196,37 @@ expect_above_game "after clicks on the game"
 "${pointer[@]}" mousemove $((32 + lx + lw / 2)) $((100 + ly + lh / 2))
 takes_pointer() { python3 "$here/input_shape.py" "$overlay" | grep -qv '^0:'; }
 wait_until 20 takes_pointer || fail "the overlay stayed click-through over the lock button"
+if [ "$game_kind" != python ]; then
+  # The case this game is here for: the clicks on the game gave Wine its grab back.
+  if python3 "$here/grabbed.py" pointer; then
+    echo "ok: another client (Wine) holds the pointer grab before the click on the lock button"
+  else
+    echo "note: no pointer grab before the click on the lock button"
+  fi
+fi
 before=$(game_presses)
 "${pointer[@]}" click 1
 wait_until 20 editing_is True ||
   fail "a click on the lock button did not enter edit mode"
 echo "ok: a click on the lock button enters edit mode"
+# Wine's grab gave the game that press too.
+[ "$game_kind" = python ] || before=$(game_presses)
+if [ "$game_kind" != python ] && [ "$game_takes_keys" = no ]; then
+  # Wine's window never held the X focus, so the overlay taking it is no change Wine sees: its
+  # pointer grab stays, and in edit mode the pointer cannot reach the overlay. The edit
+  # shortcut, a key grab, still leaves edit mode.
+  wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
+  "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
+  python3 "$here/grabbed.py" pointer && echo "note: in edit mode Wine still holds the pointer grab"
+  "${pointer[@]}" key ctrl+shift+e
+  wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
+  echo "ok: the edit shortcut leaves edit mode"
+  echo "overlay on $manager with compositor $compositor over $game_kind passed up to edit mode, which Wine's grab keeps from the pointer"
+  exit 0
+fi
 wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
 sleep 1
-"${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor-edit.png" || echo "note: no screenshot taken"
+"${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
 expect_place "in edit mode" "32 100 360 650"
 in_edit_x=$((32 + 180)) in_edit_y=$((100 + 600))
 page_value "$overlay_page" "(window.__presses = [], 0)" >/dev/null
@@ -186,7 +247,7 @@ click_at $outside_x $outside_y
 expect_page "in edit mode the overlay takes clicks below the card and in its lower rows" "$overlay_page" \
   "until(() => window.__presses.length >= 2, 10000).then(() => window.__presses, () => window.__presses)" \
   "{\"ok\":[[$in_edit_x,$in_edit_y],[$outside_x,$outside_y]]}"
-[ "$(game_presses)" = "$before" ] || fail "in edit mode the game saw $(tail -1 "$presses")"
+[ "$(game_presses)" = "$before" ] || fail "in edit mode the game saw $(last_press)"
 # Edit mode, like the augment comparison, takes the keyboard: what is typed reaches the page.
 expect_page "the overlay page has a text field with the page's focus" "$overlay_page" "
   (() => { const f = document.createElement('input'); f.id = 'test-field';

@@ -146,6 +146,10 @@ void Builder::on_system_quit(std::function<void(Shell&)> handler) {
     state_->handlers.system_quit = std::move(handler);
 }
 
+void Builder::on_missed_click(std::function<void(Shell&, CursorPosition)> handler) {
+    state_->handlers.missed_click = std::move(handler);
+}
+
 Result<std::unique_ptr<Application>> Builder::build(config::AppContext context) {
     if (!state_)
         return fail("The builder was used already");

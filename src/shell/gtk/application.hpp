@@ -35,6 +35,7 @@ public:
     void setup(std::function<Status(Shell&)> step);
     void on_window_event(std::function<void(Shell&, WindowEvent&)> handler);
     void on_system_quit(std::function<void(Shell&)> handler);
+    void on_missed_click(std::function<void(Shell&, CursorPosition)> handler);
 
     // A second launch never returns from here: it hands its arguments to the running
     // instance and the process exits with code 0.

@@ -5,6 +5,7 @@
 
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/pointer_query.hpp"
+#include "shell/gtk/raw_clicks.hpp"
 #include "shell/gtk/status_notifier.hpp"
 #include "shell/gtk/system_quit.hpp"
 #include "shell/gtk/window_theme.hpp"
@@ -112,6 +113,14 @@ void GtkShell::run_setup() {
         }
     }
     setup_done_ = true;
+    if (handlers_.missed_click) {
+        raw_clicks_ = RawClicks::create(
+            [this]() -> std::optional<CursorPosition> {
+                auto at = cursor_position();
+                return at ? std::optional(*at) : std::nullopt;
+            },
+            [this](CursorPosition at) { handlers_.missed_click(*this, at); });
+    }
 }
 
 int GtkShell::run_loop() {
@@ -128,6 +137,7 @@ void GtkShell::withdraw() {
         gtk_widget_hide(GTK_WIDGET(window->window));
     trays_.clear();
     key_grabs_.reset();
+    raw_clicks_.reset();
     if (GdkDisplay* display = gdk_display_get_default())
         gdk_display_flush(display);
 }

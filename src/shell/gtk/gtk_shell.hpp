@@ -22,6 +22,7 @@ namespace corvantis::shell::gtk {
 
 struct NativeWindow;
 class PointerQuery;
+class RawClicks;
 class SystemQuitSignals;
 class StatusNotifierItem;
 class X11Shortcuts;
@@ -168,6 +169,8 @@ private:
     std::unique_ptr<SystemQuitSignals> quit_signals_;
     std::map<std::string, std::unique_ptr<StatusNotifierItem>, std::less<>> trays_;
     std::unique_ptr<X11Shortcuts> key_grabs_;
+    // Made after the setup step when the program takes missed clicks.
+    std::unique_ptr<RawClicks> raw_clicks_;
     bool key_grabs_checked_ = false;
     int exit_code_ = 0;
     bool loop_running_ = false;

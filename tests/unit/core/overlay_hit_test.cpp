@@ -186,6 +186,75 @@ TEST_F(HitTickTest, MissingPiecesSwitchNothingAndSendNothing) {
     EXPECT_EQ(hit_sleep(run_hit_tick(shell_, memory_)), std::chrono::milliseconds(250));
 }
 
+TEST(HitTest, OnlyAMissedClickOnTheLockOfTheShownOverlayOutsideEditModeEntersEditMode) {
+    const struct {
+        const char* name;
+        HitView view;
+        bool enters;
+    } cases[] = {
+        {"on the lock button", view_at(270, 30), true},
+        {"on the lock button's bottom-right edge", view_at(284, 52), true},
+        {"on the card beside the lock button", view_at(250, 30), false},
+        {"one pixel beyond the lock button", view_at(285, 30), false},
+        {"on the game, away from the card", view_at(1000, 900), false},
+        {"in edit mode the lock button leaves it through the page", view_at(270, 30, {true, true}),
+         false},
+        {"a hidden overlay has no lock button", view_at(270, 30, {false, false}), false},
+        {"scale 2 with the page area at (1000, 200): page (270, 30)",
+         {{true, false}, card, {1540, 260}, {1000, 200}, 2.0},
+         true},
+        {"scale 2 with the page area at (1000, 200): page (135, 15)",
+         {{true, false}, card, {1270, 230}, {1000, 200}, 2.0},
+         false},
+        {"before the page sent its regions",
+         {{true, false}, Regions{}, {0, 0}, {0, 0}, 1.0},
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(missed_click_enters_edit(c.view), c.enters) << c.name;
+    }
+}
+
+class MissedClickTest : public HitTickTest {
+protected:
+    bool editing() { return (*companion_->lock())->editing; }
+};
+
+TEST_F(MissedClickTest, OnTheLockButtonEntersEditModeOnceAndElsewhereDoesNothing) {
+    flags(true, false);
+    shell_.set_cursor({1000, 900});
+    handle_missed_click(shell_, {100, 100});
+    EXPECT_FALSE(editing()) << "on the card's body";
+    EXPECT_TRUE(shell_.emissions_of("companion-state").empty());
+
+    handle_missed_click(shell_, {270, 30});
+    EXPECT_TRUE(editing()) << "the click's own place counts, not where the pointer is now";
+    EXPECT_EQ(shell_.emissions_of("companion-state").size(), 1u);
+
+    handle_missed_click(shell_, {270, 30});
+    EXPECT_TRUE(editing()) << "in edit mode a missed click does not leave it";
+    EXPECT_EQ(shell_.emissions_of("companion-state").size(), 1u);
+}
+
+TEST_F(MissedClickTest, AHiddenOverlayOrUnreadableStateChangesNothing) {
+    flags(false, false);
+    handle_missed_click(shell_, {270, 30});
+    EXPECT_FALSE(editing());
+
+    flags(true, false);
+    shell_.fail("inner_position");
+    handle_missed_click(shell_, {270, 30});
+    EXPECT_FALSE(editing()) << "without the overlay's place the click cannot be placed";
+    shell_.clear_failure("inner_position");
+
+    break_lock(*regions_);
+    handle_missed_click(shell_, {270, 30});
+    EXPECT_FALSE(editing());
+    break_lock(*companion_);
+    handle_missed_click(shell_, {270, 30});
+    EXPECT_TRUE(shell_.emissions_of("companion-state").empty());
+}
+
 class RegionsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
