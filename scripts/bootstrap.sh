@@ -14,7 +14,7 @@ packages=(
   python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0
   chromium
   openssl procps python3 iproute2 util-linux
-  desktop-file-utils stress-ng
+  desktop-file-utils stress-ng minisign
 )
 
 missing=()
@@ -26,8 +26,8 @@ done
 if ((${#missing[@]})); then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 update -q
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # Node packages for the pages; a stamp keeps repeated runs fast.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "core/commands.hpp"
 #include "core/companion_state.hpp"
 #include "core/shared_states.hpp"
+#include "shell/updater/update_install.hpp"
 #include "support/fake_shell.hpp"
 #include "support/fake_update_service.hpp"
 #include "support/https_test_server.hpp"
@@ -99,9 +101,12 @@ protected:
                        ScriptedResponse{.body = std::move(body)});
     }
 
-    // An installer that writes its arguments, one a line, to the marker file.
+    // An installer that writes its arguments, one a line, to the marker file, then the program
+    // its environment names.
     std::string installer_script() const {
-        return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker_.string() + "'\n";
+        return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" \"${CORVANTIS_REPLACED_PROGRAM-unset}\" > "
+               "'" +
+               marker_.string() + "'\n";
     }
 
     std::string signature(std::string_view package, std::string_view comment = kGoodComment) {
@@ -331,6 +336,25 @@ TEST_F(UpdaterTest, AKeyThatDoesNotReadBuildsNoUpdater) {
     EXPECT_TRUE(make_updater(settings())) << "the test key";
 }
 
+TEST(InstallerEnvironmentTest, NamesTheReplacedProgramInPlaceOfAnyEarlierName) {
+    std::string home = "HOME=/home/player";
+    std::string stale = "CORVANTIS_REPLACED_PROGRAM=/tmp/elsewhere/bin/Corvantis";
+    std::string display = "DISPLAY=:0";
+    char* environment[] = {home.data(), stale.data(), display.data(), nullptr};
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(installer_environment(environment, ::getpid()),
+              (std::vector<std::string>{home, display, "CORVANTIS_REPLACED_PROGRAM=" + self}));
+    // A process that is gone names no program, rather than a wrong one.
+    pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    EXPECT_EQ(installer_environment(environment, gone), (std::vector<std::string>{home, display}));
+}
+
 // The commands over the real facility: what a user of the updates panel gets.
 class UpdateFlowTest : public UpdaterTest {
 protected:
@@ -390,14 +414,16 @@ TEST_F(UpdateFlowTest, AVerifiedPackageStartsTheInstallerAndTheProgramEnds) {
 
         auto installed = call("install_update");
         ASSERT_EQ(installed.kind, shell::Reply::Kind::value) << c.name << ": " << installed;
-        ASSERT_TRUE(eventually([&] { return read_lines(marker_).size() == 5; })) << c.name;
+        ASSERT_TRUE(eventually([&] { return read_lines(marker_).size() == 6; })) << c.name;
         const auto argv = read_lines(marker_);
         EXPECT_EQ(std::filesystem::path(argv[0]).parent_path().parent_path(), folder_ / "updates")
             << c.name;
-        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
+        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end() - 1),
                   (std::vector<std::string>{"--passive", "--replace", std::to_string(::getpid()),
                                             "--relaunch"}))
             << c.name;
+        EXPECT_EQ(argv.back(), std::filesystem::read_symlink("/proc/self/exe").string())
+            << c.name << ": the environment names the replaced program";
         struct stat folder {};
         ASSERT_EQ(::stat(std::filesystem::path(argv[0]).parent_path().c_str(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0777, 0700u) << c.name << ": the package's folder";
