@@ -83,23 +83,9 @@ stage=$build_dir/stage
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build_dir" --prefix /corvantis-install-prefix >"$build_dir/install.log" ||
   fail "the install failed: $(cat "$build_dir/install.log")"
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || date +%s)}
-tar -C "$stage/corvantis-install-prefix" --sort=name --owner=0 --group=0 --numeric-owner \
-  --mtime="@$epoch" -cf - bin share | gzip -n -9 >"$build_dir/payload.tar.gz"
-
-# The installer's header with the version and the byte at which the archive starts; the offset
-# is written at a fixed width, so writing it does not move the archive.
 name=corvantis-$version-installer
 package=$out/$name
-header=$build_dir/installer-header.sh
-sed -e "s/@VERSION@/$version/" -e 's/@PAYLOAD_OFFSET@/0000000000/' \
-  "$source_dir/packaging/installer.sh" >"$header"
-offset=$(printf '%010d' $(($(stat -c %s "$header") + 1)))
-sed -i "s/^payload_offset=0000000000\$/payload_offset=$offset/" "$header"
-grep -q "^payload_offset=$offset\$" "$header" || fail "the installer's header has no offset"
-cat "$header" "$build_dir/payload.tar.gz" >"$package.part"
-chmod 0755 "$package.part"
-mv -f "$package.part" "$package"
+bash "$source_dir/packaging/make_installer.sh" "$version" "$stage/corvantis-install-prefix" "$package"
 
 # Signed for this version and platform, as the program requires of the trusted comment.
 comment="timestamp:$(date +%s) version:$version platform:linux-x86_64"
