@@ -19,17 +19,19 @@ if [ -z "${CORVANTIS_BENCH_BUILD:-}" ]; then
   CORVANTIS_BENCH_BUILD=$(cd "${1:?usage: run_all.sh <build dir>}" && pwd)
   export CORVANTIS_BENCH_BUILD
   live=$CORVANTIS_BENCH_BUILD-live
+  # Built as the presets build (Ninja, one batch per target), never by another generator.
+  grep -qs '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$live/CMakeCache.txt" || rm -rf "$live"
   if [ ! -f "$live/CMakeCache.txt" ]; then
     echo "making $live (a build that trusts a test League root) for the live-match figure"
     mkdir -p "$live/test-league-root"
     openssl req -x509 -newkey rsa:2048 -nodes -keyout "$live/test-league-root/root.key" \
       -out "$live/test-league-root/root.pem" -days 3650 -subj "/CN=Test League Root" \
       -addext basicConstraints=critical,CA:TRUE 2>/dev/null
-    cmake -S "$root" -B "$live" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCORVANTIS_LEAGUE_ROOT_CERT="$live/test-league-root/root.pem" >/dev/null
+    (cd "$root" && cmake --preset default -B "$live" \
+      -DCORVANTIS_LEAGUE_ROOT_CERT="$live/test-league-root/root.pem" >/dev/null)
   fi
   # Never a stale program: the live figure must measure the same sources as the others.
-  cmake --build "$live" -j4 --target Corvantis fake_live_game >/dev/null
+  cmake --build "$live" -j "$(nproc)" --target Corvantis fake_live_game >/dev/null
   # The CPU figure of the client polling task needs no display and runs its own fake client.
   echo "client polling task, $((2 * ${CORVANTIS_BENCH_SECONDS:-60})) s..."
   poll_json=$CORVANTIS_BENCH_BUILD/bench/client_poll_cpu.json

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pages' suites (Vitest and the browser preview in
-# Chromium), the C++ suites (unit and functional under Xvfb), the C++ unit tests under
+# Chromium), the C++ suites (unit and functional under Xvfb), every C++ file compiled on its own
+# (the unity build hides a missing include), the C++ unit tests under
 # AddressSanitizer+UBSan and under ThreadSanitizer (CORVANTIS_SANITIZERS=0 leaves them out) and a
 # short run of every fuzz target (a minute in all; CORVANTIS_FUZZ=0 leaves it out). Each stage
 # prints its time as it ends: wall clock, and the processor time it used.
@@ -47,6 +48,7 @@ unit_suite() {
 total_start=$SECONDS
 stage "pages (Vitest)" bash -c 'cd ui && npm test'
 stage "C++ ($preset)" default_suite
+stage "C++ file by file" bash scripts/compile_each_file.sh
 stage "pages (browser)" bash -c 'cd ui && npm run test:browser'
 if [ "${CORVANTIS_SANITIZERS:-1}" != 0 ]; then
   stage "C++ unit (asan)" unit_suite asan

@@ -374,6 +374,15 @@ start_wayland_session() {
     fail "Xwayland has no window manager: $(sed "s/^/  $compositor: /" "$log")"
   wait_until 30 on_host sh -c 'xwininfo -root -tree | grep -q "1920x1080+0+0"' ||
     fail "the compositor's window does not cover the Xvfb's screen"
+  # weston's X11 backend moves its own pointer by the host pointer's steps from the last point it
+  # saw, and keeps it inside its output. Whether it saw where the host pointer entered its window
+  # is up to timing, so its pointer may stand anywhere off the host's (here, often up and to the
+  # left), and a click lands where the test never pointed. Two moves into opposite corners pin
+  # both pointers to the same point.
+  if [ "$compositor" = weston ]; then
+    on_host xdotool mousemove 0 0
+    on_host xdotool mousemove 1919 1079
+  fi
 }
 
 on_host() { DISPLAY=$host_display XAUTHORITY=$host_xauthority "$@"; }

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/native_window.hpp"
+#include "shell/gtk/program_stacking.hpp"
 #include "shell/page_message.hpp"
 
 namespace corvantis::shell::gtk {
