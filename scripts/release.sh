@@ -75,7 +75,7 @@ echo "release: Corvantis Companion $version for $service_host"
 (cd "$source_dir/ui" && flock . env CORVANTIS_SERVICE_HOST="$service_host" CORVANTIS_VERSION="$version" \
   npm run build -- --outDir "$pages" --emptyOutDir >"$build_dir/pages.log" 2>&1) ||
   fail "the pages did not build: $(tail -20 "$build_dir/pages.log")"
-cmake --build "$build_dir" --target Corvantis -j "$jobs" >"$build_dir/build.log" ||
+cmake --build "$build_dir" --target Corvantis -j "$jobs" >"$build_dir/build.log" 2>&1 ||
   fail "the build failed: $(tail -40 "$build_dir/build.log")"
 
 # Installed as `cmake --install` lays it out, for a stand-in prefix that the installer replaces.
@@ -83,24 +83,29 @@ stage=$build_dir/stage
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build_dir" --prefix /corvantis-install-prefix >"$build_dir/install.log" ||
   fail "the install failed: $(cat "$build_dir/install.log")"
+# Made and signed in the build folder; only a package whose signature verifies reaches <out>.
 name=corvantis-$version-installer
-package=$out/$name
+package=$build_dir/$name
 bash "$source_dir/packaging/make_installer.sh" "$version" "$stage/corvantis-install-prefix" "$package"
 
 # Signed for this version and platform, as the program requires of the trusted comment.
 comment="timestamp:$(date +%s) version:$version platform:linux-x86_64"
 rm -f "$package.minisig"
+sign=(minisign -S -s "$key" -t "$comment" -m "$package" -x "$package.minisig")
 if [ -n "${MINISIGN_PASSWORD:-}" ]; then
-  printf '%s\n' "$MINISIGN_PASSWORD" | minisign -S -s "$key" -t "$comment" -m "$package" -x "$package.minisig" >/dev/null
+  printf '%s\n' "$MINISIGN_PASSWORD" | "${sign[@]}" >"$build_dir/sign.log" 2>&1
 else
-  minisign -S -s "$key" -t "$comment" -m "$package" -x "$package.minisig" </dev/null >/dev/null
-fi || fail "minisign did not sign $package"
+  "${sign[@]}" </dev/null >"$build_dir/sign.log" 2>&1
+fi || fail "minisign did not sign $package: $(cat "$build_dir/sign.log")"
 # The program checks the package against the key built into it: a key that is not its pair
 # would make a release that no one could install.
 public_line=$(printf '%s' "$pubkey" | base64 -d | sed -n 2p)
 minisign -V -q -P "$public_line" -m "$package" -x "$package.minisig" ||
   fail "the signature does not verify with CORVANTIS_UPDATE_PUBKEY: --key is not its secret key"
 
+mv -f "$package" "$out/$name"
+mv -f "$package.minisig" "$out/$name.minisig"
+package=$out/$name
 python3 - "$out/latest.json" "$version" "$url/$name" "$(base64 -w0 "$package.minisig")" "$notes" <<'PY'
 import datetime, json, os, sys
 target, version, url, signature, notes = sys.argv[1:]
