@@ -22,17 +22,23 @@ std::optional<Stored> accepted_content(const shell::Shell& shell, std::string_vi
     return std::move(*stored);
 }
 
-// The user's own settings in a refused file would be lost to the next write over it.
+// The user's own settings in a refused file would be lost to the next write over it. One that
+// cannot be read within the limit (far too large, unreadable) is kept as it is, by a link.
 Status keep_refused_file(const shell::Shell& shell, const std::filesystem::path& folder) {
-    auto bytes = support::read_file_whole(folder / preferences_file_name);
+    const auto file = folder / preferences_file_name;
+    auto bytes = support::read_file_limited(file, preferences_size_limit);
     if (!bytes) {
-        // A folder or the like in the way is not the user's file; the write reports it.
-        std::error_code ignored;
-        if (bytes.error().kind == support::FileErrorKind::missing ||
-            !std::filesystem::is_regular_file(folder / preferences_file_name, ignored)) {
+        // A FIFO, a folder or the like holds no settings: the write replaces it or reports it.
+        const auto kind = bytes.error().kind;
+        if (kind == support::FileErrorKind::missing ||
+            kind == support::FileErrorKind::not_regular) {
             return {};
         }
-        return fail("Could not save settings");
+        if (!support::link_file_over(file, folder / refused_preferences_name,
+                                     refused_preferences_temp_name)) {
+            return fail("Could not save settings");
+        }
+        return {};
     }
     if (accepted_content(shell, *bytes)) {
         return {};
@@ -52,7 +58,8 @@ Result<LoadedPreferences> load_preferences(const shell::Shell& shell) {
         return std::unexpected(folder.error());
     }
     LoadedPreferences defaults_with_error{Preferences{}, std::nullopt, true};
-    auto bytes = support::read_file_whole(*folder / preferences_file_name);
+    auto bytes =
+        support::read_file_limited(*folder / preferences_file_name, preferences_size_limit);
     if (!bytes) {
         if (bytes.error().kind == support::FileErrorKind::missing) {
             return LoadedPreferences{};

@@ -1,10 +1,5 @@
 #include "league/lockfile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -130,37 +125,6 @@ std::vector<std::string_view> split_fields(std::string_view text) {
     }
 }
 
-// Opens only what is a regular file both before and after the open, so that nothing put in the
-// lockfile's place (a FIFO without a writer, a device) can hold the poll up.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t limit) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    support::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    std::string text(limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            support::wipe(text);
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
-    return text;
-}
-
 }  // namespace
 
 LockfileInfo::~LockfileInfo() {
@@ -213,14 +177,12 @@ std::optional<LockfileInfo> parse_lockfile(std::string_view text) {
 }
 
 std::optional<LockfileInfo> read_lockfile(const std::filesystem::path& path) {
-    auto text = read_regular_file(path, lockfile_size_limit);
+    // Nothing put in the lockfile's place (a FIFO without a writer, a device) holds the poll up.
+    auto text = support::read_file_limited(path, lockfile_size_limit);
     if (!text) {
         return std::nullopt;
     }
-    std::optional<LockfileInfo> info;
-    if (text->size() <= lockfile_size_limit) {
-        info = parse_lockfile(*text);
-    }
+    auto info = parse_lockfile(*text);
     support::wipe(*text);
     return info;
 }

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/wipe.hpp"
+
 namespace corvantis::support {
 
 namespace {
@@ -53,11 +55,13 @@ FileResult<std::string> read_up_to(int fd, const std::filesystem::path& path, st
         bytes.resize(have + want);
         const ssize_t got = ::read(fd, bytes.data() + have, want);
         if (got < 0) {
+            const int err = errno;
             bytes.resize(have);
-            if (errno == EINTR) {
+            if (err == EINTR) {
                 continue;
             }
-            return error(FileErrorKind::failed, "read", path, errno);
+            wipe(bytes);
+            return error(FileErrorKind::failed, "read", path, err);
         }
         bytes.resize(have + static_cast<std::size_t>(got));
         if (got == 0) {
@@ -65,14 +69,6 @@ FileResult<std::string> read_up_to(int fd, const std::filesystem::path& path, st
         }
     }
     return bytes;
-}
-
-FileResult<std::string> read_up_to(const std::filesystem::path& path, std::size_t most) {
-    auto fd = open_fd(path, O_RDONLY);
-    if (!fd) {
-        return std::unexpected(fd.error());
-    }
-    return read_up_to(fd->get(), path, most);
 }
 
 std::size_t most_for(std::size_t limit) {
@@ -88,6 +84,27 @@ FileStamp stamp_of(const struct stat& status) {
                      static_cast<std::uint64_t>(status.st_ino),
                      static_cast<std::uint64_t>(status.st_size), nanoseconds_of(status.st_mtim),
                      nanoseconds_of(status.st_ctim)};
+}
+
+// O_NONBLOCK: a FIFO in the way without a reader fails the open (ENXIO) instead of holding it;
+// with a reader it is opened, and then refused like any other file that is not a regular one.
+FileResult<UniqueFd> open_for_writing(const std::filesystem::path& path, int flags) {
+    auto fd = open_fd(path, flags | O_NONBLOCK | O_NOCTTY, 0666);
+    if (!fd) {
+        return fd;
+    }
+    struct stat status {};
+    if (::fstat(fd->get(), &status) != 0) {
+        return system_error("fstat", path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return error(FileErrorKind::not_regular, "open", path, 0);
+    }
+    // Writes to a regular file never wait anyway; the flag is dropped so nothing can see it.
+    if (::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+        return system_error("fcntl", path, errno);
+    }
+    return fd;
 }
 
 FileStatus write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
@@ -120,6 +137,8 @@ std::string_view to_string(FileErrorKind kind) {
             return "missing";
         case FileErrorKind::too_large:
             return "too_large";
+        case FileErrorKind::not_regular:
+            return "not_regular";
         case FileErrorKind::failed:
             return "failed";
         case FileErrorKind::not_replaced:
@@ -162,11 +181,11 @@ int UniqueFd::close() {
 }
 
 FileResult<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
-    auto bytes = read_up_to(path, most_for(limit));
-    if (bytes && bytes->size() > limit) {
-        return error(FileErrorKind::too_large, "read", path, 0);
+    auto read = read_file_limited_stamped(path, limit);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
     }
-    return bytes;
+    return std::move(read->bytes);
 }
 
 FileResult<FileStamp> file_stamp(const std::filesystem::path& path) {
@@ -179,30 +198,43 @@ FileResult<FileStamp> file_stamp(const std::filesystem::path& path) {
 
 FileResult<StampedBytes> read_file_limited_stamped(const std::filesystem::path& path,
                                                    std::size_t limit) {
-    auto fd = open_fd(path, O_RDONLY);
+    // Looked at before the open too: opening a device can have effects of its own.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return system_error("stat", path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return error(FileErrorKind::not_regular, "open", path, 0);
+    }
+    // Without O_NONBLOCK a FIFO put in the file's place after the stat would hold the open
+    // until some writer came.
+    auto fd = open_fd(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!fd) {
         return std::unexpected(fd.error());
     }
-    struct stat status {};
     if (::fstat(fd->get(), &status) != 0) {
         return system_error("fstat", path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return error(FileErrorKind::not_regular, "open", path, 0);
+    }
+    // A file that says it is larger is not read at all; one that grows is still cut at the limit.
+    if (static_cast<std::uint64_t>(status.st_size) > limit) {
+        return error(FileErrorKind::too_large, "read", path, 0);
     }
     auto bytes = read_up_to(fd->get(), path, most_for(limit));
     if (!bytes) {
         return std::unexpected(std::move(bytes.error()));
     }
     if (bytes->size() > limit) {
+        wipe(*bytes);
         return error(FileErrorKind::too_large, "read", path, 0);
     }
     return StampedBytes{std::move(*bytes), stamp_of(status)};
 }
 
-FileResult<std::string> read_file_whole(const std::filesystem::path& path) {
-    return read_up_to(path, std::numeric_limits<std::size_t>::max());
-}
-
 FileStatus write_file(const std::filesystem::path& path, std::string_view bytes) {
-    auto fd = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    auto fd = open_for_writing(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (!fd) {
         return std::unexpected(fd.error());
     }
@@ -247,7 +279,7 @@ FileStatus write_file_atomic(const std::filesystem::path& target, std::string_vi
 
     // O_NOFOLLOW: the temporary must be our own file, not a link that sends the bytes elsewhere
     // and is then renamed over the target.
-    auto fd = open_fd(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    auto fd = open_for_writing(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
     if (!fd) {
         // Nothing was created (a folder or link in the way, no permission): nothing to remove.
         return std::unexpected(FileError{FileErrorKind::failed, std::move(fd.error().text)});
@@ -277,6 +309,29 @@ FileStatus write_file_atomic(const std::filesystem::path& target, std::string_vi
     if (auto dir =
             open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY)) {
         ::fsync(dir->get());
+    }
+    return {};
+}
+
+FileStatus link_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
+                          std::string_view temporary_name) {
+    // The temporary is removed first: named like the file to keep, it would remove that file.
+    if (!usable_temporary_name(temporary_name, to) || from.filename() == temporary_name) {
+        return error(FileErrorKind::failed, "unusable temporary name for", to, EINVAL);
+    }
+    const std::filesystem::path temporary = to.parent_path() / temporary_name;
+    // A temporary left by an earlier failure would make link fail; a folder there stays.
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        return system_error("unlink", temporary, errno);
+    }
+    // link(2) does not follow a symbolic link at `from`: the link itself is what is kept.
+    if (::link(from.c_str(), temporary.c_str()) != 0) {
+        return system_error("link", from, errno);
+    }
+    if (::rename(temporary.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        return error(FileErrorKind::not_replaced, "rename", temporary, err);
     }
     return {};
 }

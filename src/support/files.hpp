@@ -16,6 +16,7 @@ namespace corvantis::support {
 enum class FileErrorKind {
     missing,       // the file does not exist (ENOENT); callers treat this as "nothing saved yet"
     too_large,     // the file holds more bytes than the caller's limit
+    not_regular,   // a folder, FIFO, device or socket where a file belongs; never read or written
     failed,        // any other failure: permissions, a folder in the way, I/O, a bad argument
     not_replaced,  // write_file_atomic only: the temporary was written but the rename failed
 };
@@ -57,7 +58,9 @@ private:
 };
 
 // Reads the file to its end, but never more than limit + 1 bytes: a file longer than `limit`
-// gives too_large, a file of exactly `limit` bytes is read whole.
+// gives too_large (one whose size says so is not read at all), a file of exactly `limit` bytes
+// is read whole. Only a regular file is read, and the open never waits: a FIFO, a device or a
+// folder in its place gives not_regular. A symbolic link is followed.
 FileResult<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit);
 
 // What tells one content of a file from another without reading it: a file replaced by a
@@ -83,10 +86,8 @@ struct StampedBytes {
 FileResult<StampedBytes> read_file_limited_stamped(const std::filesystem::path& path,
                                                    std::size_t limit);
 
-// Reads the whole file, whatever its size.
-FileResult<std::string> read_file_whole(const std::filesystem::path& path);
-
-// Creates the file or truncates it, and writes `bytes` in place (no temporary, no fsync).
+// Creates the file or truncates it, and writes `bytes` in place (no temporary, no fsync). Like
+// the writes below, it never waits on a FIFO and writes nothing but a regular file.
 FileStatus write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // rename(2): replaces an existing target file in one step.
@@ -102,5 +103,11 @@ FileStatus make_directories(const std::filesystem::path& path);
 // complete temporary stays, and the next write of the same file truncates it.
 FileStatus write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
                              std::string_view temporary_name);
+
+// Keeps the file at `from` also under `to`, without copying a byte: a hard link made under
+// `temporary_name` in `to`'s folder, then renamed over `to`. A file far too large to copy is kept
+// so, holes and all. Fails where the file system has no hard links; `from` is never changed.
+FileStatus link_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
+                          std::string_view temporary_name);
 
 }  // namespace corvantis::support

@@ -1,7 +1,10 @@
 #include "core/preferences_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -283,6 +286,51 @@ TEST_F(PreferencesFileTest, AFileLoadRefusesIsKeptUnchangedBeforeItIsWrittenOver
         EXPECT_FALSE(again->settings_error) << c.name;
         EXPECT_EQ(again->preferences.closeBehavior, "quit") << c.name;
     }
+}
+
+TEST_F(PreferencesFileTest, AFileTooLargeToReadIsKeptByALinkNeverCopied) {
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        bool sparse;
+    } cases[] = {
+        {"a sparse file of 2 GiB", 2ULL << 30, true},
+        {"one byte over the limit", preferences_size_limit + 1, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder() / "preferences.refused.json");
+        put(c.sparse ? "" : std::string(c.size, ' '));
+        ASSERT_EQ(::truncate(file().c_str(), static_cast<off_t>(c.size)), 0) << c.name;
+        struct stat before {};
+        ASSERT_EQ(::stat(file().c_str(), &before), 0);
+
+        auto loaded = load_preferences(shell_);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->settings_error) << c.name;
+        EXPECT_EQ(loaded->preferences, Preferences{}) << c.name;
+
+        ASSERT_TRUE(store_preferences(shell_, loaded->preferences)) << c.name;
+        EXPECT_EQ(content(file()), default_file) << c.name;
+        struct stat kept {};
+        ASSERT_EQ(::stat((folder() / "preferences.refused.json").c_str(), &kept), 0) << c.name;
+        EXPECT_EQ(kept.st_ino, before.st_ino) << c.name << ": the file was copied";
+        EXPECT_EQ(kept.st_size, before.st_size) << c.name;
+        EXPECT_EQ(kept.st_blocks, before.st_blocks) << c.name;
+        EXPECT_FALSE(fs::exists(folder() / "preferences.refused.tmp")) << c.name;
+    }
+}
+
+TEST_F(PreferencesFileTest, AFifoInPlaceOfTheFileIsNeitherWaitedOnNorKept) {
+    fs::create_directories(folder());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    auto loaded = load_preferences(shell_);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->settings_error);
+    EXPECT_EQ(loaded->preferences, Preferences{});
+
+    ASSERT_TRUE(store_preferences(shell_, Preferences{}));
+    EXPECT_EQ(content(file()), default_file);
+    EXPECT_FALSE(fs::exists(folder() / "preferences.refused.json"));
 }
 
 TEST_F(PreferencesFileTest, AnAcceptedFileIsWrittenOverWithoutACopy) {
