@@ -14,7 +14,7 @@ packages=(
   python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0
   chromium
   openssl procps python3 iproute2 util-linux
-  desktop-file-utils stress-ng
+  desktop-file-utils stress-ng minisign
   wine wine64 gcc-mingw-w64-x86-64-win32
 )
 

@@ -13,7 +13,8 @@ export default defineConfig({
   plugins: [react(), tailwindcss()],
   define: {
     __CORVANTIS_SERVICE_HOST__: JSON.stringify(serviceHost),
-    __CORVANTIS_VERSION__: JSON.stringify(cmakeProjectVersion()),
+    // A release of another version names it (CORVANTIS_VERSION, as CMake's setting does).
+    __CORVANTIS_VERSION__: JSON.stringify(process.env.CORVANTIS_VERSION || cmakeProjectVersion()),
   },
   base: "/",
   resolve: { alias: { "@inter-files": fontFiles } },

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
-
-extern char** environ;
+#include <filesystem>
+#include <system_error>
 
 namespace corvantis::shell::updater {
 
@@ -39,7 +39,25 @@ std::vector<std::string> installer_arguments(const UpdatePackage& package,
             std::to_string(replaced), "--relaunch"};
 }
 
-Status start_installer(UpdatePackage& package, const std::vector<std::string>& arguments) {
+std::vector<std::string> installer_environment(char* const* environment, pid_t replaced) {
+    const std::string own = std::string(replaced_program_variable) + "=";
+    std::vector<std::string> out;
+    for (char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with(own)) {
+            out.emplace_back(*entry);
+        }
+    }
+    std::error_code error;
+    auto program =
+        std::filesystem::read_symlink("/proc/" + std::to_string(replaced) + "/exe", error);
+    if (!error) {
+        out.push_back(own + program.string());
+    }
+    return out;
+}
+
+Status start_installer(UpdatePackage& package, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment) {
     if (arguments.empty() || package.file().empty()) {
         return fail("no installer to start");
     }
@@ -68,9 +86,14 @@ Status start_installer(UpdatePackage& package, const std::vector<std::string>& a
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
     pid_t child = 0;
     if (int error = ::posix_spawn(&child, package.file().c_str(), nullptr, attributes.get(),
-                                  argv.data(), environ);
+                                  argv.data(), envp.data());
         error != 0) {
         return fail(std::string("posix_spawn: ") + std::strerror(error));
     }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "shell/updater/update_signature.hpp"
 #include "support/json_parse.hpp"
 #include "support/json_record.hpp"
 
@@ -76,6 +77,11 @@ Result<std::optional<UpdateOffer>> read_manifest(std::string_view text,
         auto read = support::read_record<PlatformRecord>(*entry);
         if (!read) {
             return std::unexpected(read.error());
+        }
+        // A signature that is no signature file could never verify: refused here, not offered
+        // only to fail every download.
+        if (auto signature = read_package_signature(read->signature); !signature) {
+            return fail("the platform entry's signature: " + signature.error());
         }
         release = std::move(*read);
     }

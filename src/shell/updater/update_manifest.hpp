@@ -3,7 +3,9 @@
 // The update manifest, "/companion/latest.json" on the maker's service:
 //   {"version": "0.1.5", "notes": "...", "pub_date": "...",
 //    "platforms": {"linux-x86_64": {"url": "https://...", "signature": "<base64>"}}}
-// "notes" and "pub_date" may be absent or null; other platforms' entries are not read.
+// "notes" and "pub_date" may be absent or null; other platforms' entries are not read. The
+// entry's "signature" must be the base64 (one line, no wraps) of a well-formed signature file;
+// whether it verifies is learnt only when the package is downloaded.
 
 #include <cstddef>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "shell/updater/updater.hpp"
 
+#include <unistd.h>
+
 #include "shell/updater/semantic_version.hpp"
 #include "shell/updater/update_download.hpp"
 #include "shell/updater/update_fetch.hpp"
@@ -48,7 +50,8 @@ public:
 
     Status install(const UpdateOffer&, UpdatePackage& package) override {
         auto arguments = installer_arguments(package, settings_.install_mode, settings_.replaced);
-        if (auto started = start_installer(package, arguments); !started) {
+        auto environment = installer_environment(environ, settings_.replaced);
+        if (auto started = start_installer(package, arguments, environment); !started) {
             return started;
         }
         if (settings_.hand_over) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "core/commands.hpp"
 #include "core/companion_state.hpp"
 #include "core/shared_states.hpp"
+#include "shell/updater/update_install.hpp"
 #include "support/fake_shell.hpp"
 #include "support/fake_update_service.hpp"
 #include "support/https_test_server.hpp"
@@ -98,9 +101,12 @@ protected:
                        ScriptedResponse{.body = std::move(body)});
     }
 
-    // An installer that writes its arguments, one a line, to the marker file.
+    // An installer that writes its arguments, one a line, to the marker file, then the program
+    // its environment names.
     std::string installer_script() const {
-        return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker_.string() + "'\n";
+        return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" \"${CORVANTIS_REPLACED_PROGRAM-unset}\" > "
+               "'" +
+               marker_.string() + "'\n";
     }
 
     std::string signature(std::string_view package, std::string_view comment = kGoodComment) {
@@ -130,8 +136,9 @@ protected:
 
 TEST_F(UpdaterTest, TheManifestNamesAnOfferOnlyForANewerVersionWithThisPlatform) {
     const std::string url = "https://downloads.example/corvantis-next";
+    const std::string signed_package = signature("package");
     auto manifest = [&](std::string_view version) {
-        return testing::update_manifest(version, url, "c2ln", "Fixes");
+        return testing::update_manifest(version, url, signed_package, "Fixes");
     };
     const std::string padded = manifest("0.1.5");
     const struct {
@@ -186,14 +193,14 @@ TEST_F(UpdaterTest, TheManifestNamesAnOfferOnlyForANewerVersionWithThisPlatform)
             EXPECT_EQ((*checked)->version, *c.offered) << c.name;
             EXPECT_EQ((*checked)->notes, "Fixes") << c.name;
             EXPECT_EQ((*checked)->download_url, url) << c.name;
-            EXPECT_EQ((*checked)->signature, "c2ln") << c.name;
+            EXPECT_EQ((*checked)->signature, signed_package) << c.name;
             EXPECT_EQ((*checked)->timeout, std::chrono::seconds(10)) << c.name;
         }
     }
 }
 
 TEST_F(UpdaterTest, RedirectsAreFollowedFiveTimesAndOnlyToHttps) {
-    const std::string body = testing::update_manifest("0.1.5", "https://x/y", "c2ln");
+    const std::string body = testing::update_manifest("0.1.5", "https://x/y", signature("x"));
     auto redirect = [](std::string location) {
         return ScriptedResponse{.status = 302, .headers = {{"Location", std::move(location)}}};
     };
@@ -224,6 +231,86 @@ TEST_F(UpdaterTest, RedirectsAreFollowedFiveTimesAndOnlyToHttps) {
     EXPECT_FALSE(updater(std::move(http))->check()) << "an http manifest address";
 }
 
+// What `base64` gives without -w0: lines of 76 characters.
+std::string wrapped(std::string_view base64) {
+    std::string out;
+    for (std::size_t at = 0; at < base64.size(); at += 76) {
+        out += std::string(base64.substr(at, 76)) + "\n";
+    }
+    return out;
+}
+
+// Signature texts that are no signature file, whatever their package; each fails the check.
+struct MalformedSignature {
+    const char* name;
+    std::string text;
+};
+
+std::vector<MalformedSignature> malformed_signatures(const std::string& good_file,
+                                                     const std::string& public_key) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < good_file.size();) {
+        const auto end = good_file.find('\n', at);
+        lines.push_back(good_file.substr(at, end - at));
+        at = end + 1;
+    }
+    auto file = [](std::initializer_list<std::string> parts) {
+        std::string text;
+        for (const auto& part : parts) {
+            text += part + "\n";
+        }
+        return testing::base64_of(text);
+    };
+    auto line_of = [](std::size_t bytes, std::string_view algorithm = "ED") {
+        std::string raw(algorithm);
+        raw.resize(bytes, '\x07');
+        return testing::base64_of(raw);
+    };
+    const std::string good = testing::base64_of(good_file);
+    return {
+        {"empty", ""},
+        {"not base64", "not base64!"},
+        {"the signature file itself, not its base64", good_file},
+        {"base64 wrapped at 76 characters", wrapped(good)},
+        {"base64 with a line end after it", good + "\n"},
+        {"base64 with a space in it", good.substr(0, 40) + " " + good.substr(40)},
+        {"base64 cut short by a character", good.substr(0, good.size() - 1)},
+        {"three lines", file({lines[0], lines[1], lines[2]})},
+        {"five lines", file({lines[0], lines[1], lines[2], lines[3], lines[3]})},
+        {"no untrusted comment first", file({lines[2], lines[1], lines[2], lines[3]})},
+        {"no trusted comment third", file({lines[0], lines[1], lines[0], lines[3]})},
+        {"a signature line of 73 bytes", file({lines[0], line_of(73), lines[2], lines[3]})},
+        {"a signature line of 75 bytes", file({lines[0], line_of(75), lines[2], lines[3]})},
+        {"an unknown algorithm", file({lines[0], line_of(74, "EX"), lines[2], lines[3]})},
+        {"a global signature of 63 bytes", file({lines[0], lines[1], lines[2], line_of(63)})},
+        {"a signature line that is not base64", file({lines[0], "RUQ*", lines[2], lines[3]})},
+        {"the public key file in its place", public_key},
+    };
+}
+
+TEST_F(UpdaterTest, AManifestWhoseSignatureIsNoSignatureFileFailsTheCheck) {
+    const std::string good_file =
+        key_.signature_file("package", {.trusted_comment = std::string(kGoodComment)});
+    for (const auto& c : malformed_signatures(good_file, key_.public_key())) {
+        for (std::string_view version : {"0.1.5", "0.1.4"}) {
+            serve_manifest(testing::update_manifest(version, "https://x/y", c.text));
+            auto checked = updater(settings())->check();
+            EXPECT_FALSE(checked) << c.name << ", offering " << version;
+        }
+    }
+    // The same file with CRLF line ends reads as it does with LF.
+    std::string crlf;
+    for (char ch : good_file) {
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    for (const std::string& file : {good_file, crlf}) {
+        serve_manifest(testing::update_manifest("0.1.5", "https://x/y", testing::base64_of(file)));
+        auto checked = updater(settings())->check();
+        ASSERT_TRUE(checked) << checked.error();
+        EXPECT_TRUE(checked->has_value());
+    }
+}
+
 TEST_F(UpdaterTest, AKeyThatDoesNotReadBuildsNoUpdater) {
     std::string one_line = testing::base64_of("untrusted comment: only a comment\n");
     std::string wrong_algorithm =
@@ -247,6 +334,25 @@ TEST_F(UpdaterTest, AKeyThatDoesNotReadBuildsNoUpdater) {
         EXPECT_FALSE(make_updater(std::move(with))) << c.name;
     }
     EXPECT_TRUE(make_updater(settings())) << "the test key";
+}
+
+TEST(InstallerEnvironmentTest, NamesTheReplacedProgramInPlaceOfAnyEarlierName) {
+    std::string home = "HOME=/home/player";
+    std::string stale = "CORVANTIS_REPLACED_PROGRAM=/tmp/elsewhere/bin/Corvantis";
+    std::string display = "DISPLAY=:0";
+    char* environment[] = {home.data(), stale.data(), display.data(), nullptr};
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(installer_environment(environment, ::getpid()),
+              (std::vector<std::string>{home, display, "CORVANTIS_REPLACED_PROGRAM=" + self}));
+    // A process that is gone names no program, rather than a wrong one.
+    pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    EXPECT_EQ(installer_environment(environment, gone), (std::vector<std::string>{home, display}));
 }
 
 // The commands over the real facility: what a user of the updates panel gets.
@@ -308,14 +414,16 @@ TEST_F(UpdateFlowTest, AVerifiedPackageStartsTheInstallerAndTheProgramEnds) {
 
         auto installed = call("install_update");
         ASSERT_EQ(installed.kind, shell::Reply::Kind::value) << c.name << ": " << installed;
-        ASSERT_TRUE(eventually([&] { return read_lines(marker_).size() == 5; })) << c.name;
+        ASSERT_TRUE(eventually([&] { return read_lines(marker_).size() == 6; })) << c.name;
         const auto argv = read_lines(marker_);
         EXPECT_EQ(std::filesystem::path(argv[0]).parent_path().parent_path(), folder_ / "updates")
             << c.name;
-        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
+        EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end() - 1),
                   (std::vector<std::string>{"--passive", "--replace", std::to_string(::getpid()),
                                             "--relaunch"}))
             << c.name;
+        EXPECT_EQ(argv.back(), std::filesystem::read_symlink("/proc/self/exe").string())
+            << c.name << ": the environment names the replaced program";
         struct stat folder {};
         ASSERT_EQ(::stat(std::filesystem::path(argv[0]).parent_path().c_str(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0777, 0700u) << c.name << ": the package's folder";
@@ -351,8 +459,6 @@ TEST_F(UpdateFlowTest, ARefusedSignatureOrDownloadRunsNothing) {
         {"one flipped byte", flipped, testing::base64_of(good_file)},
         {"another key", package, signed_by(other, {.trusted_comment = comment})},
         {"another key with the same id", package, signed_by(same_id, {.trusted_comment = comment})},
-        {"a truncated signature", package,
-         testing::base64_of(good_file.substr(0, good_file.find("trusted comment")))},
         {"a tampered trusted comment", package, testing::base64_of(tampered)},
         {"an old package signed for its own version", package,
          signed_by(key_, {.trusted_comment = "version:0.1.3 platform:linux-x86_64"})},
@@ -360,8 +466,6 @@ TEST_F(UpdateFlowTest, ARefusedSignatureOrDownloadRunsNothing) {
          signed_by(key_, {.trusted_comment = "version:0.1.5 platform:windows-x86_64"})},
         {"the plain algorithm named over a prehashed signature", package,
          signed_by(key_, {.trusted_comment = comment, .prehash = true, .algorithm = "Ed"})},
-        {"an unknown algorithm", package,
-         signed_by(key_, {.trusted_comment = comment, .algorithm = "EX"})},
         {"a status outside 200-299", package, testing::base64_of(good_file),
          ScriptedResponse{.status = 404}},
         {"a stated length over 512 MiB", package, testing::base64_of(good_file),
@@ -382,6 +486,25 @@ TEST_F(UpdateFlowTest, ARefusedSignatureOrDownloadRunsNothing) {
     // The installer is only ever started after a verified download.
     EXPECT_FALSE(std::filesystem::exists(marker_)) << "no installer ran";
     EXPECT_FALSE(shell_.exit_code());
+}
+
+TEST_F(UpdateFlowTest, AMalformedSignatureIsNeverOfferedAndNothingIsFetched) {
+    const std::string package = installer_script();
+    const std::string good_file =
+        key_.signature_file(package, {.trusted_comment = std::string(kGoodComment)});
+    for (const auto& c : malformed_signatures(good_file, key_.public_key())) {
+        publish(package, c.text);
+        auto checked = call("check_update");
+        EXPECT_EQ(checked.kind, shell::Reply::Kind::sentence) << c.name << ": " << checked;
+        EXPECT_EQ(checked.text, "Could not check for updates. Try again later.") << c.name;
+        auto installed = call("install_update");
+        EXPECT_EQ(installed.text, "Check for updates first") << c.name;
+    }
+    for (const auto& request : server_->requests()) {
+        EXPECT_EQ(request.path(), kManifestPath) << "only the manifest was asked for";
+    }
+    EXPECT_EQ(left_in_downloads(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(marker_)) << "no installer ran";
 }
 
 }  // namespace
