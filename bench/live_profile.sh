@@ -43,14 +43,40 @@ wait_until 30 is_viewable "$overlay" || fail "the overlay was not shown on the m
 sleep 3
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Each wake-up of a sleeping thread costs this machine 100 to 250 us: the core's threads' sleeps
+# over the recording tell how often each woke.
+switches() {
+  local task
+  for task in /proc/"$app_pid"/task/*; do
+    echo "${task##*/} $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null)"
+  done
+}
+switches >"$work/switches-before"
 pids=$(tree "$app_pid" | paste -sd, -)
 perf record -q -e cpu-clock:u -F 999 -p "$pids" -o "$work/perf.data" -- sleep "$seconds" 2>/dev/null
 # sed reads its whole input, so the report never ends on a closed pipe.
 report() { perf report -q -i "$work/perf.data" --stdio "$@" 2>/dev/null | grep -v '^$'; }
 samples=$(perf script -i "$work/perf.data" -F tid 2>/dev/null | wc -l)
 echo "== $samples samples at 999 Hz: $(awk -v n="$samples" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * n / 999 / s }') % of a core in user time"
-echo "== by process"
-report --sort comm | sed -n 1,12p
+switches >"$work/switches-after"
+echo "== wake-ups a second of the core's threads (the main thread is $app_pid)"
+join "$work/switches-before" "$work/switches-after" |
+  awk -v s="$seconds" '{ printf "%8s %7.1f\n", $1, ($3 - $2) / s }' | sort -k2 -rn
+echo "== by part (share of the samples)"
+for pid in ${pids//,/ }; do echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"; done >"$work/processes"
+perf script -i "$work/perf.data" -F comm,pid,tid 2>/dev/null | awk -v core="$app_pid" '
+  NR == FNR { name[$1] = $2; next }
+  {
+    split($NF, ids, "/"); pid = ids[1]; tid = ids[2]; thread = $1
+    if (pid == core) part = (tid == pid ? "core: main thread (GTK, X, event delivery)" : "core: runtime threads (hit test, pollers, HTTPS)")
+    else if (name[pid] !~ /WebKitWebProces/) part = "other WebKit processes (" name[pid] ")"
+    else if (tid == pid) part = "web process: main thread (script, style, layout, paint)"
+    else if (thread ~ /^JITWorker/) part = "web process: JIT compiler threads"
+    else if (thread ~ /^(llvmpipe|SkiaGPUWorker|eadedCompositor|CanvasRenderer)/) part = "web process: compositing (Skia, compositor, llvmpipe)"
+    else part = "web process: other threads (" thread ")"
+    n[part]++; total++
+  }
+  END { for (part in n) printf "%6.1f %%  %s\n", 100 * n[part] / total, part }' "$work/processes" - | sort -rn
 echo "== by thread"
 report --sort pid,comm | sed -n 1,25p
 echo "== by process and library"

@@ -212,9 +212,19 @@ live_match() {
   fake_pid=$!
   wait_until 30 is_viewable "$overlay" || fail "the overlay was not shown on the match start"
   sleep 2
+  # The tick's floor beside the core process, at the same moment: the cost of a wake-up
+  # follows the machine's load.
+  local floor_pid= floor_beside=
+  if [ -n "$floor_shown" ]; then
+    "$build/bench/hit_tick_floor" "$seconds" >"$work/floor-beside" &
+    floor_pid=$!
+  fi
   live_before=$(ticks "$app_pid") core_live_before=$(core_ticks "$app_pid")
   sleep "$seconds"
   live_after=$(ticks "$app_pid") core_live_after=$(core_ticks "$app_pid")
+  if [ -n "$floor_pid" ]; then
+    wait "$floor_pid" && read -r floor_beside _ <"$work/floor-beside"
+  fi
   live_memory=$(smaps_kib "$app_pid" '^Pss:')
   mkdir -p "$artifacts/bench"
   import -window root "$artifacts/bench/overlay-acceleration-$policy.png"
@@ -230,7 +240,7 @@ live_match() {
   [ "$policy" = shipped ] && [ -n "$floor_shown" ] &&
     figure "CPU of the core process alone, live match (acceleration shipped)" \
       "$(percent $((core_live_after - core_live_before)) "$seconds")" \
-      "the hit test's 32 ms tick alone" "$floor_shown" "% of a core" ratio_at_most 2
+      "the hit test's 32 ms tick alone, beside it" "${floor_beside:-failed}" "% of a core" ratio_at_most 2
   figure "PSS in a live match, overlay shown, whole program (acceleration $policy)" \
     "$(mib "$live_memory")" "bare two-window program" "$(mib "$bare_pss")" MiB none 0
   figure "overlay transparent over a coloured window (acceleration $policy)" \
