@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <utility>
+
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/x11_properties.hpp"
