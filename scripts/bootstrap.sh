@@ -15,6 +15,7 @@ packages=(
   chromium
   openssl procps python3 iproute2 util-linux
   desktop-file-utils stress-ng
+  linux-perf
 )
 
 missing=()
@@ -26,8 +27,8 @@ done
 if ((${#missing[@]})); then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 update -q
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # Node packages for the pages; a stamp keeps repeated runs fast.
