@@ -214,7 +214,7 @@ live_match() {
   sleep 2
   # The tick's floor beside the core process, at the same moment: the cost of a wake-up
   # follows the machine's load.
-  local floor_pid= floor_beside=
+  local floor_pid='' floor_beside=''
   if [ -n "$floor_shown" ]; then
     "$build/bench/hit_tick_floor" "$seconds" >"$work/floor-beside" &
     floor_pid=$!
