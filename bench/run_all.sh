@@ -55,10 +55,13 @@ figures=$work/figures
 figure() { (IFS='|' && echo "$*") >>"$figures"; }
 
 bare=$work/bare_two_windows
+bare_live=$work/bare_live
 shim=$work/acceleration_always.so
 webkit_flags=$(pkg-config --cflags --libs webkit2gtk-4.1)
 # shellcheck disable=SC2086
 g++ -std=c++20 -O2 -o "$bare" "$bench_dir/bare_two_windows.cpp" $webkit_flags
+# shellcheck disable=SC2086
+g++ -std=c++20 -O2 -o "$bare_live" "$bench_dir/bare_live.cpp" $webkit_flags
 # shellcheck disable=SC2086
 g++ -std=c++20 -O2 -shared -fPIC -o "$shim" "$bench_dir/acceleration_always_shim.cpp" $webkit_flags -ldl
 
@@ -170,20 +173,38 @@ for policy in shipped always; do
     "bare two-window program idle" "$bare_cpu" "% of a core" below 0.1
 done
 
-# The live match: the program idle, then the fake game started; the overlay shows by itself. A
-# coloured window lies under the overlay, and the screenshot must show it through the overlay's
-# transparent part.
+# What the figures can never go below on this machine: the hit test's tick on its own, 32 ms
+# with a pointer query while the overlay is shown, 250 ms while it is hidden.
+floor_shown=
+if [ -x "$build/bench/hit_tick_floor" ]; then
+  read -r floor_shown floor_tick < <("$build/bench/hit_tick_floor" "$seconds")
+  read -r floor_hidden floor_hidden_tick < <("$build/bench/hit_tick_floor" "$seconds" hidden)
+fi
+
+# The live match as it is played: the game (a stand-in) fullscreen and focused in front of the
+# main window, the overlay above it. The program idle, then the fake game's data started; the
+# overlay shows by itself. The screenshot must show the game through the overlay's transparent
+# part.
 root_pem=$live/test-league-root/root.pem
-backdrop_colour="#2a6fdb"
+backdrop_colour="#3366cc"  # game_window.py's
+start_game() {
+  python3 "$root/tests/functional/game_window.py" "$work/game-presses" >>"$work/game.log" 2>&1 &
+  game_pid=$!
+  wait_until 30 has_window Game || fail "no game window: $(cat "$work/game.log")"
+  local game
+  game=$(window_id Game)
+  xdotool windowactivate "$game" 2>/dev/null || true
+  wait_until 30 sh -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = $((game)) ]" ||
+    fail "the game did not take the focus"
+}
 live_match() {
-  local policy=$1 idle_before idle_after live_before live_after fake_pid backdrop_pid
+  local policy=$1 idle_before idle_after live_before live_after fake_pid game_pid
   local core_idle_before core_idle_after core_live_before core_live_after
   shift
   "$@" >>"$work/app.log" 2>&1 &
   app_pid=$!
   wait_for_windows
-  display -title Backdrop -geometry 800x800+0+0 -size 800x800 "xc:$backdrop_colour" &
-  backdrop_pid=$!
+  start_game
   sleep 5
   idle_before=$(ticks "$app_pid") core_idle_before=$(core_ticks "$app_pid")
   sleep "$seconds"
@@ -193,26 +214,59 @@ live_match() {
   fake_pid=$!
   wait_until 30 is_viewable "$overlay" || fail "the overlay was not shown on the match start"
   sleep 2
+  # The tick's floor beside the core process, at the same moment: the cost of a wake-up
+  # follows the machine's load.
+  local floor_pid='' floor_beside=''
+  if [ -n "$floor_shown" ]; then
+    "$build/bench/hit_tick_floor" "$seconds" >"$work/floor-beside" &
+    floor_pid=$!
+  fi
   live_before=$(ticks "$app_pid") core_live_before=$(core_ticks "$app_pid")
   sleep "$seconds"
   live_after=$(ticks "$app_pid") core_live_after=$(core_ticks "$app_pid")
+  if [ -n "$floor_pid" ]; then
+    wait "$floor_pid" && read -r floor_beside _ <"$work/floor-beside"
+  fi
   live_memory=$(smaps_kib "$app_pid" '^Pss:')
   mkdir -p "$artifacts/bench"
   import -window root "$artifacts/bench/overlay-acceleration-$policy.png"
   figure "CPU, overlay shown in a live match (acceleration $policy)" \
     "$(percent $((live_after - live_before)) "$seconds")" "the same program idle" \
     "$(percent $((idle_after - idle_before)) "$seconds")" "% of a core" below 1
+  [ "$policy" = shipped ] && figure "CPU, live match, whole program (acceleration shipped)" \
+    "$(percent $((live_after - live_before)) "$seconds")" "the bare live program" \
+    "${bare_live_cpu:-failed}" "% of a core" ratio_at_most 1.5
   figure "CPU of the core process alone, overlay shown in a live match (acceleration $policy)" \
     "$(percent $((core_live_after - core_live_before)) "$seconds")" "the same process idle" \
     "$(percent $((core_idle_after - core_idle_before)) "$seconds")" "% of a core" below 1
+  [ "$policy" = shipped ] && [ -n "$floor_shown" ] &&
+    figure "CPU of the core process alone, live match (acceleration shipped)" \
+      "$(percent $((core_live_after - core_live_before)) "$seconds")" \
+      "the hit test's 32 ms tick alone, beside it" "${floor_beside:-failed}" "% of a core" ratio_at_most 2
   figure "PSS in a live match, overlay shown, whole program (acceleration $policy)" \
     "$(mib "$live_memory")" "bare two-window program" "$(mib "$bare_pss")" MiB none 0
   figure "overlay transparent over a coloured window (acceleration $policy)" \
     "$(transparent_share "$artifacts/bench/overlay-acceleration-$policy.png")" \
     "its whole area" 100 "% shows the window below" transparent 0
-  kill "$fake_pid" "$backdrop_pid" "$app_pid" 2>/dev/null || true
-  wait "$fake_pid" "$backdrop_pid" "$app_pid" 2>/dev/null || true
+  kill "$fake_pid" "$game_pid" "$app_pid" 2>/dev/null || true
+  wait "$fake_pid" "$game_pid" "$app_pid" 2>/dev/null || true
   app_pid=
+}
+
+# The bare live program in the same match: the game in front, both pages updated.
+bare_live_match() {
+  local pid game_pid before after
+  "$bare_live" >>"$work/app.log" 2>&1 &
+  pid=$!
+  wait_until 30 painted "Bare Live Overlay" || fail "the bare live program painted no overlay"
+  start_game
+  sleep 5
+  before=$(ticks "$pid")
+  sleep "$seconds"
+  after=$(ticks "$pid")
+  bare_live_cpu=$(percent $((after - before)) "$seconds")
+  kill "$pid" "$game_pid" 2>/dev/null || true
+  wait "$pid" "$game_pid" 2>/dev/null || true
 }
 
 # Share of the overlay's area (in %) that shows the backdrop's colour in a screenshot.
@@ -223,21 +277,18 @@ transparent_share() {
 }
 
 if [ -x "$live/src/app/Corvantis" ] && [ -f "${root_pem%.pem}.key" ]; then
-  echo "live match, $seconds s idle then $seconds s with the overlay shown, each policy..."
+  echo "live match, $seconds s idle then $seconds s with the overlay shown, each policy, and the bare live program..."
+  bare_live_match
   live_match shipped "$live/src/app/Corvantis"
   live_match always env LD_PRELOAD="$shim" "$live/src/app/Corvantis"
 else
   echo "no $live with a test League root: no live-match figure"
 fi
-# What the figures can never go below on this machine: the hit test's tick on its own, 32 ms
-# with a pointer query while the overlay is shown, 250 ms while it is hidden.
-if [ -x "$build/bench/hit_tick_floor" ]; then
-  read -r floor_percent floor_tick < <("$build/bench/hit_tick_floor" "$seconds")
+if [ -n "$floor_shown" ]; then
   figure "the hit test's 32 ms tick alone, a process of its own (${floor_tick} us a tick)" \
-    "$floor_percent" "goal of the core process in a live match" 1 "% of a core" none 0
-  read -r floor_percent floor_tick < <("$build/bench/hit_tick_floor" "$seconds" hidden)
-  figure "the hit test's 250 ms hidden tick alone, a process of its own (${floor_tick} us a tick)" \
-    "$floor_percent" "goal of the whole program idle" 0.1 "% of a core" none 0
+    "$floor_shown" "goal of the core process in a live match" 1 "% of a core" none 0
+  figure "the hit test's 250 ms hidden tick alone, a process of its own (${floor_hidden_tick} us a tick)" \
+    "$floor_hidden" "goal of the whole program idle" 0.1 "% of a core" none 0
 fi
 
 # The benchmarks of the core's own work, each against the plain work it wraps.

@@ -16,6 +16,7 @@ packages=(
   openssl procps python3 iproute2 util-linux
   desktop-file-utils stress-ng minisign
   wine wine64 gcc-mingw-w64-x86-64-win32
+  linux-perf
 )
 
 missing=()

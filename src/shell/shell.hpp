@@ -200,7 +200,9 @@ public:
     virtual Result<CursorPosition> cursor_position() const = 0;
 
     // --- events to the pages; the payload is JSON text. [any thread] ---
-    virtual Status emit(std::string_view event, std::string payload) = 0;  // every window
+    // Every window. What is sent this way is a state that the next one supersedes: a window
+    // nobody can see may get only the latest payload of each event, when it shows again.
+    virtual Status emit(std::string_view event, std::string payload) = 0;
     virtual Status emit_to(std::string_view label, std::string_view event, std::string payload) = 0;
 
     // --- tray [main thread] ---

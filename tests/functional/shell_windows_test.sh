@@ -124,6 +124,51 @@ wait_until 30 is_unmapped "$main" || fail "the page's minimize did not minimize 
 xdotool windowactivate "$main" 2>/dev/null || true
 wait_until 30 is_viewable "$main" || fail "the main window did not come back"
 
+# A window nobody can see is sent only the latest state, the moment it shows again: while it
+# is minimized, and while a focused fullscreen game covers it.
+in_page "$main_page" "(() => { window.__revisions = []; return window.__CORVANTIS__.listen('companion-state', (p) => window.__revisions.push(p.revision)); })()" >/dev/null
+emit_states() {
+  local revision
+  for revision in "$@"; do
+    in_page "$overlay_page" "window.__CORVANTIS__.invoke('host_emit', {event: 'companion-state', payload: {revision: $revision}})" >/dev/null
+  done
+}
+received() { in_page "$main_page" "window.__revisions" --expect "{\"ok\":$1}" >/dev/null; }
+emit_states 1
+wait_until 10 received '[1]' || fail "the main page in sight got $(page_value "$main_page" window.__revisions)"
+xdotool windowminimize "$main"
+wait_until 30 is_unmapped "$main" || fail "the main window was not minimized"
+emit_states 2 3 4
+sleep 1
+received '[1]' || fail "the minimized main page got $(page_value "$main_page" window.__revisions)"
+xdotool windowactivate "$main" 2>/dev/null || true
+wait_until 30 is_viewable "$main" || fail "the main window did not come back"
+wait_until 10 received '[1,4]' ||
+  fail "the main page shown again got $(page_value "$main_page" window.__revisions), not the latest alone"
+echo "ok: a minimized main page gets the latest state alone once shown"
+
+python3 "$here/game_window.py" "$work/game-presses" >"$work/game.log" 2>&1 &
+game_pid=$!
+at_exit 'kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null'
+wait_until 30 has_window Game || fail "no game window: $(cat "$work/game.log")"
+game=$(window_id Game)
+game_covers() {
+  [ "$(geometry "$game")" = "0 0 1920 1080" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$((game))" ]
+}
+xdotool windowactivate "$game" 2>/dev/null || true
+wait_until 30 game_covers || fail "the game is not fullscreen and focused: $(geometry "$game")"
+emit_states 5 6
+sleep 1
+received '[1,4]' || fail "the main page under the game got $(page_value "$main_page" window.__revisions)"
+expect_page "the overlay still gets every state while the game is in front" "$overlay_page" \
+  "new Promise((resolve) => { window.__CORVANTIS__.listen('companion-state', (p) => resolve(p.revision)).then(() => window.__CORVANTIS__.invoke('host_emit', {event: 'companion-state', payload: {revision: 7}})); })" \
+  '{"ok":7}'
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+wait_until 10 received '[1,4,7]' ||
+  fail "the main page uncovered got $(page_value "$main_page" window.__revisions), not the latest alone"
+echo "ok: the main page under a fullscreen game gets the latest state alone once uncovered"
+
 # The pages come from the program with their types and the completed policy.
 expect_page "the style sheet is served as CSS and applies" "$main_page" \
   "(async () => { const link = document.querySelector('link[rel=stylesheet]'); const r = await fetch(link.href); return [r.headers.get('content-type'), link.sheet.cssRules.length > 0]; })()" \

@@ -68,6 +68,7 @@ Status GtkShell::create_windows() {
         windows_.push_back(create_native_window(
             *this, config, context_, windows_.empty() ? nullptr : windows_.front().get()));
     }
+    watch_sight();
     // The shown windows' pages load first and the hidden ones' once a shown page finished
     // (or after a short while), so they do not compete for the shared web process at start.
     bool any_shown = false;

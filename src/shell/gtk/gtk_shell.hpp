@@ -120,6 +120,10 @@ public:
     void store_geometry(const std::string& label, const WindowGeometry& geometry);
     void store_displays(DisplayGeometry displays);
     void store_visibility(const std::string& label, bool visible);
+    // Looks again whether anyone can see the window; coming into sight, its page gets what was
+    // held for it (window_sight.cpp).
+    void update_sight(NativeWindow& window);
+    void update_sight_of_all();
     void second_instance(std::vector<std::string> arguments, std::string working_directory);
 
 private:
@@ -134,6 +138,9 @@ private:
     void event_operation(NativeWindow& window, std::string_view operation,
                          const nlohmann::json& arguments, Reply reply);
     void deliver(std::optional<std::string> label, std::string event, std::string payload);
+    // The focus moving to or from a fullscreen game, and other windows changing, can bring the
+    // windows into sight or out of it.
+    void watch_sight();
     void system_quit();
     // The key grabs, made on first use; none without an X11 display.
     X11Shortcuts* key_grabs();

@@ -60,6 +60,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     auto* window = static_cast<NativeWindow*>(data);
     window->shell.handle_resize(*window);
+    window->shell.update_sight(*window);
     return FALSE;
 }
 
@@ -70,6 +71,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
         gtk_window_deiconify(window->window);
     }
     window->shell.handle_resize(*window);
+    window->shell.update_sight(*window);
     return FALSE;
 }
 
@@ -94,6 +96,13 @@ gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
         apply_input_shape(*window);
     }
     refresh_geometry(*window);
+    window->shell.update_sight(*window);
+    return FALSE;
+}
+
+gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* window = static_cast<NativeWindow*>(data);
+    window->shell.update_sight(*window);
     return FALSE;
 }
 
@@ -188,6 +197,7 @@ std::unique_ptr<NativeWindow> create_native_window(GtkShell& shell,
     g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), native.get());
     g_signal_connect(widget, "window-state-event", G_CALLBACK(on_window_state), native.get());
     g_signal_connect(widget, "map-event", G_CALLBACK(on_map), native.get());
+    g_signal_connect(widget, "unmap-event", G_CALLBACK(on_unmap), native.get());
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), native.get());
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), native.get());
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), native.get());

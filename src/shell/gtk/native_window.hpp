@@ -12,6 +12,7 @@
 #include "config/app_context.hpp"
 #include "shell/event_subscriptions.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/held_events.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -57,6 +58,10 @@ struct NativeWindow {
     gint64 place_watch_until = 0;  // monotonic
     guint place_poll = 0;
     std::vector<LogicalRect> content_region;  // what the page draws
+    // Whether anyone can see the window (window_sight.cpp); out of sight, a managed window's
+    // page is sent only the latest state, once it shows again.
+    bool in_sight = false;
+    HeldEvents held;
 
     const std::string& label() const { return config.label; }
 };

@@ -33,8 +33,13 @@ void GtkShell::deliver(std::optional<std::string> label, std::string event, std:
             for (const auto& window : windows_) {
                 if (label && window->label() != *label)
                     continue;
-                if (window->subscriptions.wants(event))
+                // The overlay is never held back: the program shows it along with the state
+                // it must show at once, and hidden it receives few.
+                if (!label && !window->in_sight && !window->stacked_by_program) {
+                    window->held.hold(event, payload);
+                } else if (window->subscriptions.wants(event)) {
                     deliver_event(*window, event, payload);
+                }
             }
         });
 }

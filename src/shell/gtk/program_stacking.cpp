@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/gtk/native_window.hpp"
+#include "shell/gtk/x11_properties.hpp"
 #include "shell/gtk/xlib.hpp"
 
 namespace corvantis::shell::gtk {
@@ -86,30 +87,6 @@ GdkFilterReturn watch_screen(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     return GDK_FILTER_CONTINUE;
 }
 
-// A window's property as 32-bit items; none when it has no such property or is gone.
-std::vector<unsigned long> property_items(GdkDisplay* gdk_display, Window window, const char* name,
-                                          Atom type) {
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
-    const Atom property = gdk_x11_get_xatom_by_name_for_display(gdk_display, name);
-    Atom actual = 0;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    gdk_x11_display_error_trap_push(gdk_display);
-    const int result = XGetWindowProperty(display, window, property, 0, 64, False, type, &actual,
-                                          &format, &items, &left, &data);
-    gdk_x11_display_error_trap_pop_ignored(gdk_display);
-    std::vector<unsigned long> found;
-    if (result == Success && data && format == 32) {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        found.assign(values, values + items);
-    }
-    if (data) {
-        XFree(data);
-    }
-    return found;
-}
-
 // Whether no manager holds the window any more: back on the root, without a managed state.
 bool released(NativeWindow& native) {
     GdkWindow* own = own_window(native);
@@ -132,23 +109,6 @@ bool released(NativeWindow& native) {
         property_items(gdk_display, window, "WM_STATE",
                        gdk_x11_get_xatom_by_name_for_display(gdk_display, "WM_STATE"));
     return state.empty() || state[0] == 0;  // none, or WithdrawnState
-}
-
-// The focused fullscreen window of another program, if there is one. Some managers (fluxbox)
-// keep a fullscreen window in a layer above every ordinary one even when it loses the focus;
-// only its own dialogs come over it there.
-Window focused_fullscreen(NativeWindow& native) {
-    GdkWindow* own = own_window(native);
-    GdkDisplay* display = gdk_window_get_display(own);
-    const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
-    const auto active = property_items(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (active.empty() || active[0] == 0 || active[0] == GDK_WINDOW_XID(own)) {
-        return 0;
-    }
-    const unsigned long fullscreen =
-        gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_FULLSCREEN");
-    const auto states = property_items(display, active[0], "_NET_WM_STATE", XA_ATOM);
-    return std::ranges::find(states, fullscreen) != states.end() ? active[0] : 0;
 }
 
 // Managed, the window is made a dialog of the focused fullscreen game, so that a manager
@@ -306,7 +266,7 @@ void show_window(NativeWindow& native) {
     }
     if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
         watch_place(native);
-        set_owner(native, focused_fullscreen(native));
+        set_owner(native, focused_fullscreen(own_window(native)));
     }
     gtk_widget_show(widget);
     if (native.stacked_by_program && !native.unmanaged) {

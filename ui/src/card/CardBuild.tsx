@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { AugmentComparison } from "../augments/AugmentComparison";
 import type { ReferenceBuild, ReferencePack } from "../reference/pack-schema";
 import type { ResolvedReference } from "../reference/resolve-reference";
@@ -33,7 +34,8 @@ export function CardBuild({ shown, pack, state, interactive, onError }: Props) {
   return <p className="overlay-message">{shown.message ?? NO_BUILD_MESSAGE}</p>;
 }
 
-function CompactBuild({ build }: { build: ReferenceBuild }) {
+// The pack's build changes with the pack alone, never with a snapshot of the match.
+const CompactBuild = memo(function CompactBuild({ build }: { build: ReferenceBuild }) {
   const skills = build.skills.slice(0, SKILLS_SHOWN);
   return (
     <div className="overlay-build-body">
@@ -62,4 +64,4 @@ function CompactBuild({ build }: { build: ReferenceBuild }) {
       )}
     </div>
   );
-}
+});

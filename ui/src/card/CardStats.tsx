@@ -1,11 +1,13 @@
 import { Signal } from "lucide-react";
+import { memo } from "react";
 import type { LiveStats } from "../state/snapshot-schema";
 import { cardGold } from "./card-logic";
 import { formatCount, formatCsPerMinute } from "./format";
 import { KdaValue } from "./KdaValue";
 
-// The match's three figures, or the standby row before a match.
-export function CardStats({ stats }: { stats: LiveStats | null }) {
+// The match's three figures, or the standby row before a match. Drawn again only when the
+// figures change: most snapshots of a match change other members.
+export const CardStats = memo(function CardStats({ stats }: { stats: LiveStats | null }) {
   if (!stats) return <StandbyRow />;
   return (
     <div className="overlay-stats">
@@ -25,7 +27,7 @@ export function CardStats({ stats }: { stats: LiveStats | null }) {
       </div>
     </div>
   );
-}
+});
 
 function StandbyRow() {
   return (

@@ -16,9 +16,22 @@ export interface CompanionStateHook {
   run: GuardedRun;
 }
 
-// Keeps a snapshot unless it is older than the held one; equal revisions replace.
+// Keeps a snapshot unless it is older than the held one; equal revisions replace. Members equal
+// to the held ones keep the held objects, so the memoised views of them are not drawn again.
 export function newerSnapshot(held: CompanionState, incoming: CompanionState): CompanionState {
-  return incoming.revision < held.revision ? held : incoming;
+  if (incoming.revision < held.revision) return held;
+  return {
+    ...incoming,
+    preferences: sameOrIncoming(held.preferences, incoming.preferences),
+    live: sameOrIncoming(held.live, incoming.live),
+    client: sameOrIncoming(held.client, incoming.client),
+    augmentChoices: sameOrIncoming(held.augmentChoices, incoming.augmentChoices),
+  };
+}
+
+// Both come from the same writer and the same check, so equal values have equal texts.
+function sameOrIncoming<T>(held: T, incoming: T): T {
+  return JSON.stringify(held) === JSON.stringify(incoming) ? held : incoming;
 }
 
 export function useCompanionState(): CompanionStateHook {

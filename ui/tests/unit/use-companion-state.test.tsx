@@ -50,6 +50,32 @@ describe("companion state hook inside the shell", () => {
     expect(hook.result.current.state.revision).toBe(8);
   });
 
+  it("keeps the held members that a newer snapshot leaves equal, and takes the changed ones", async () => {
+    const bridge = new FakeBridge().on("get_state", () => snapshot(2)).install();
+    const { result } = renderHook(() => useCompanionState());
+    await waitFor(() => expect(result.current.state.revision).toBe(2));
+    const first = result.current.state;
+
+    act(() => bridge.emit("companion-state", snapshot(3, { visible: false })));
+    const second = result.current.state;
+    expect(second.revision).toBe(3);
+    expect(second.visible).toBe(false);
+    expect(second.live).toBe(first.live);
+    expect(second.preferences).toBe(first.preferences);
+    expect(second.client).toBe(first.client);
+    expect(second.augmentChoices).toBe(first.augmentChoices);
+
+    const live = { ...(snapshot(4).live as Record<string, unknown>), gold: 2612.5 };
+    act(() => bridge.emit("companion-state", snapshot(4, { visible: false, live })));
+    const third = result.current.state;
+    expect(third.live).not.toBe(second.live);
+    expect(third.live?.gold).toBe(2612.5);
+    expect(third.preferences).toBe(first.preferences);
+
+    act(() => bridge.emit("companion-state", snapshot(5, { visible: false, live: null })));
+    expect(result.current.state.live).toBeNull();
+  });
+
   it("ignores an event that fails the check", async () => {
     const bridge = new FakeBridge().on("get_state", () => snapshot(2)).install();
     const { result } = renderHook(() => useCompanionState());
