@@ -2,6 +2,7 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/native_window.hpp"
+#include "shell/gtk/program_stacking.hpp"
 #include "shell/page_message.hpp"
 
 namespace corvantis::shell::gtk {
@@ -73,7 +74,7 @@ void GtkShell::window_operation(NativeWindow& window, std::string_view operation
             return;
         }
         const auto& press = window.last_press->button;
-        stop_watching_place(window);  // the player's place from now on
+        moved_by_player(window);
         gtk_window_begin_move_drag(gtk_window, static_cast<int>(press.button),
                                    static_cast<int>(press.x_root), static_cast<int>(press.y_root),
                                    press.time);
