@@ -235,7 +235,9 @@ void keep_place(NativeWindow& native) {
 // Managed, the window is made a dialog of the focused fullscreen game, so that a manager
 // which would keep the game above it still puts it over the game; unmanaged, it is no one's.
 // A dialog in type too: marco keeps a fullscreen window on top while a window it owns has the
-// focus, and lifts that one along only when it is a dialog.
+// focus, and lifts that one along only when it is a dialog. Unmanaged it is a utility window,
+// a type that sway does not give the keyboard to when such a window is mapped (the shortcuts
+// then reached the program only now and then).
 void set_owner(NativeWindow& native, Window owner) {
     GdkWindow* own = own_window(native);
     Display* display = GDK_WINDOW_XDISPLAY(own);
@@ -244,8 +246,9 @@ void set_owner(NativeWindow& native, Window owner) {
     } else {
         XDeleteProperty(display, GDK_WINDOW_XID(own), XA_WM_TRANSIENT_FOR);
     }
-    gdk_window_set_type_hint(own,
-                             owner ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+    gdk_window_set_type_hint(own, owner              ? GDK_WINDOW_TYPE_HINT_DIALOG
+                                  : native.unmanaged ? GDK_WINDOW_TYPE_HINT_UTILITY
+                                                     : GDK_WINDOW_TYPE_HINT_NORMAL);
 }
 
 constexpr int release_polls = 50;  // of 20 ms: a manager that never lets go holds it 1 s
@@ -366,6 +369,7 @@ void start_program_stacking(NativeWindow& native) {
     gtk_window_set_gravity(native.window, GDK_GRAVITY_STATIC);
     gtk_widget_realize(widget);
     gdk_window_set_override_redirect(own_window(native), TRUE);
+    set_owner(native, 0);
     pace_frames_when_managed(native);
     GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(widget));
     gdk_window_set_events(
@@ -386,8 +390,13 @@ void show_window(NativeWindow& native) {
     if (native.stacked_by_program && !gtk_widget_get_visible(widget)) {
         // Mapped again, the window goes back to its own place, not one a manager picks.
         const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
-        gtk_window_move(native.window, native.placed_outer.x / scale,
-                        native.placed_outer.y / scale);
+        const int x = native.placed_outer.x / scale, y = native.placed_outer.y / scale;
+        gtk_window_move(native.window, x, y);
+        // GTK asks for a place only when it differs from the one it last asked for, and a
+        // manager may have moved the window since (sway centres it in edit mode).
+        if (native.unmanaged) {
+            gdk_window_move(own_window(native), x, y);
+        }
     }
     if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
         native.place_before_managed = native.placed_outer;
