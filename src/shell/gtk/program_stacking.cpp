@@ -445,7 +445,9 @@ void set_window_focusable(NativeWindow& native, bool focusable) {
     if (gtk_widget_get_visible(widget)) {
         stop_watching_place(native);
         Window focus_to = 0;
-        if (!native.unmanaged) {
+        if (native.unmanaged) {
+            refresh_geometry(native);
+        } else {
             keep_place(native);
             focus_to = focus_to_give_back(native);
         }
