@@ -161,6 +161,9 @@ start_desktop_manager() {
     marco.none) command=(marco --replace --sm-disable --no-composite) ;;
     *) fail "no desktop manager $name with compositing $compositing" ;;
   esac
+  # A runtime folder of the test's own, or kwin_x11 shares one under /tmp with other tests.
+  export XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb dbus-run-session "${command[@]}" >"$work/$name.log" 2>&1 &
   wm_pid=$!
   wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
