@@ -406,6 +406,9 @@ start_wayland_session() {
     fail "Xwayland has no window manager: $(sed "s/^/  $compositor: /" "$log")"
   wait_until 30 on_host sh -c 'xwininfo -root -tree | grep -q "1920x1080+0+0"' ||
     fail "the compositor's window does not cover the Xvfb's screen"
+  # weston's pointer follows the X server's by how far it moves, from where it entered the
+  # window, and may start elsewhere; driven into the corner it is where the X server's is.
+  [ "$compositor" != weston ] || on_host xdotool mousemove 0 0
 }
 
 on_host() { DISPLAY=$host_display XAUTHORITY=$host_xauthority "$@"; }
