@@ -281,6 +281,20 @@ wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after edi
 expect_place "in and out of edit mode by the shortcut" "$px $py 360 470"
 expect_game_focused "in and out of edit mode by the shortcut"
 expect_above_game "in and out of edit mode by the shortcut"
+
+# The augment comparison by its shortcut, left by the edit shortcut: the same again.
+expect_page "ARAM Mayhem is the chosen queue" "$main_page" \
+  "window.__CORVANTIS__.invoke('set_preferences', {patch: {queueId: 2400, followChampion: false}}).then(() => true)" '{"ok":true}'
+shortcut ctrl+shift+a
+wait_until 20 editing_is True || fail "the augments shortcut did not open the comparison"
+wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown for the comparison"
+sleep 1
+shortcut ctrl+shift+e
+wait_until 20 editing_is False || fail "the edit shortcut did not close the comparison"
+wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after the comparison"
+expect_place "after the augment comparison" "$px $py 360 470"
+expect_game_focused "after the augment comparison"
+expect_above_game "after the augment comparison"
 expect_page "the overlay is hidden" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: false})" '{"ok":null}'
 wait_until 30 is_unmapped "$overlay" || fail "the overlay did not hide"
 shown
