@@ -145,6 +145,37 @@ start_window_manager() {
     fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
 }
 
+# start_desktop_manager name compositing: the window manager of a desktop, kwin_x11 (KDE
+# Plasma), mutter (GNOME on Xorg), muffin (Cinnamon) or marco (MATE), with its own compositing
+# ("own") or without ("none": kwin_x11 and marco only, mutter and muffin always composite), on a
+# session bus of its own. Each reads its settings from the schemas its desktop installs.
+start_desktop_manager() {
+  local name=$1 compositing=$2 command
+  case $name.$compositing in
+    # It composites with OpenGL, on llvmpipe here; N leaves the selection free, O would hold it.
+    kwin_x11.own) command=(kwin_x11 --replace) ;;
+    kwin_x11.none) command=(env KWIN_COMPOSE=N kwin_x11 --replace) ;;
+    mutter.own) command=(mutter --x11 --replace --sm-disable) ;;
+    muffin.own) command=(muffin --x11 --replace --sm-disable) ;;
+    marco.own) command=(marco --replace --sm-disable --composite) ;;
+    marco.none) command=(marco --replace --sm-disable --no-composite) ;;
+    *) fail "no desktop manager $name with compositing $compositing" ;;
+  esac
+  # A runtime folder of the test's own, or kwin_x11 shares one under /tmp with other tests.
+  export XDG_RUNTIME_DIR=$work/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb dbus-run-session "${command[@]}" >"$work/$name.log" 2>&1 &
+  wm_pid=$!
+  wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
+  if [ "$compositing" = own ]; then
+    wait_until 60 compositing || fail "$name does not composite: $(sed "s/^/  $name: /" "$work/$name.log")"
+  else
+    sleep 1
+    not_compositing || fail "$name composites although told not to"
+  fi
+}
+
 # Whether a compositing manager owns the screen's compositing selection.
 compositing() {
   python3 -c '
@@ -366,9 +397,10 @@ start_wayland_session() {
         fail "kwin did not start its Xwayland: $(sed 's/^/  kwin: /' "$log")"
       DISPLAY=$(ps -o args= --ppid "$wm_pid" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p' | head -1)
       ;;
+    sway) start_sway "$log" ;;
     *) fail "no such compositor: $compositor" ;;
   esac
-  export WAYLAND_DISPLAY=wayland-test DISPLAY
+  export WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-wayland-test} DISPLAY
   # Xwayland may start at the first connection; the compositor's X window manager marks the root.
   wait_until 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "Xwayland has no window manager: $(sed "s/^/  $compositor: /" "$log")"
@@ -419,4 +451,24 @@ start_wine_game() {
   wine "$exe" "Z:$1" "${@:2}" >"$work/game.log" 2>&1 &
   game_pid=$!
   at_exit 'wineserver -k 2>/dev/null; wait "$game_pid" 2>/dev/null'
+}
+
+# sway (wlroots) for start_wayland_session, nested on the Xvfb with one output and the software
+# renderer. It refuses to run as root, so it runs as an ordinary user of a user namespace of its
+# own, which owns the test's folders there. It names its sockets only to the programs it starts,
+# so the first of them writes them down. Its Xwayland starts at the first X client.
+start_sway() {
+  local log=$1 displays=$work/sway.displays
+  cat >"$work/sway.config" <<CONFIG
+xwayland enable
+output * mode 1920x1080 position 0 0
+default_border none
+exec sh -c 'echo "\$WAYLAND_DISPLAY \$DISPLAY" >$displays.part && mv $displays.part $displays'
+CONFIG
+  WLR_BACKENDS=x11 WLR_X11_OUTPUTS=1 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    unshare --user --map-user=1000 --map-group=1000 sway -c "$work/sway.config" >"$log" 2>&1 &
+  wm_pid=$!
+  wait_until 30 test -s "$displays" || fail "sway did not start: $(sed 's/^/  sway: /' "$log")"
+  read -r WAYLAND_DISPLAY DISPLAY <"$displays"
+  export WAYLAND_DISPLAY
 }

@@ -5,7 +5,7 @@
 # none of them a Wayland client; its shortcuts register there and act while the game has the
 # focus. The overlay appears at its place, lets a click outside the card reach the game and
 # takes one on its lock button, and stays above the game once the game is clicked. A
-# screenshot is kept.
+# screenshot is kept. In and out of edit mode, it comes back to its place.
 compositor=${3:-mutter}
 source "$(dirname "$0")/lib.sh"
 
@@ -130,6 +130,20 @@ echo "ok: the overlay stays above the game once the game is clicked"
 
 mkdir -p "$artifacts"
 on_host import -window root "$artifacts/wayland-session-$compositor.png" || echo "note: no screenshot taken"
+
+# In and out of edit mode by its shortcut: the compositor places the managed window as it likes
+# (weston moves it up), and afterwards the overlay is back at its place.
+editing_is() { [ "$(page_value "$main_page" "window.__CORVANTIS__.invoke('get_state').then((s) => s.editing)")" = "$1" ]; }
+at_place() { [ "$(geometry "$overlay")" = "$1" ]; }
+click_game
+on_host xdotool key ctrl+shift+e
+wait_until 20 editing_is True || fail "the edit shortcut did not enter edit mode"
+wait_until 20 sh -c "xwininfo -id $overlay | grep -q 'Height: 650'" || fail "in edit mode the overlay is $(geometry "$overlay")"
+echo "in edit mode the overlay is at $(geometry "$overlay")"
+on_host xdotool key ctrl+shift+e
+wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
+wait_until 20 at_place "32 100 360 470" || fail "after edit mode the overlay is at $(geometry "$overlay"), not 32 100 360 470"
+echo "ok: after edit mode the overlay is back at its place"
 on_host xdotool key ctrl+shift+o
 wait_until 20 is_unmapped "$overlay" || fail "the toggle shortcut did not hide the overlay"
 echo "ok: the toggle shortcut hides the overlay"

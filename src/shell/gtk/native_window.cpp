@@ -302,6 +302,8 @@ void move_window(NativeWindow& native, PhysicalPosition outer) {
     int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(native.window)));
     gtk_window_move(native.window, outer.x / scale, outer.y / scale);
     native.placed_outer = {outer.x / scale * scale, outer.y / scale * scale};
+    native.place_before_managed = native.placed_outer;  // the program's new place
+    native.dragged_by_player = false;
     if (native.place_to_check) {
         watch_place(native);
     }

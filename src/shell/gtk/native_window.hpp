@@ -62,6 +62,13 @@ struct NativeWindow {
     // page is sent only the latest state, once it shows again.
     bool in_sight = false;
     HeldEvents held;
+    // Managed, it takes the focus: the window that had it then, given it back afterwards, and
+    // whether that one was fullscreen, which a manager may end while another has the focus.
+    unsigned long focus_before = 0;  // an X window
+    bool focus_before_fullscreen = false;
+    // The place it had when handed to its manager, which it keeps unless the player drags it.
+    PhysicalPosition place_before_managed;
+    bool dragged_by_player = false;
 
     const std::string& label() const { return config.label; }
 };

@@ -79,7 +79,7 @@ void GtkShell::window_operation(NativeWindow& window, std::string_view operation
             return;
         }
         const auto& press = window.last_press->button;
-        stop_watching_place(window);  // the player's place from now on
+        moved_by_player(window);
         gtk_window_begin_move_drag(gtk_window, static_cast<int>(press.button),
                                    static_cast<int>(press.x_root), static_cast<int>(press.y_root),
                                    press.time);

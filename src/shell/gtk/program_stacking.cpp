@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "shell/gtk/native_window.hpp"
@@ -111,8 +113,80 @@ bool released(NativeWindow& native) {
     return state.empty() || state[0] == 0;  // none, or WithdrawnState
 }
 
+// A request about a window to its manager, made on the player's behalf as a pager makes it,
+// since it follows the player's own shortcut or click.
+void ask_manager(NativeWindow& native, Window about, const char* request,
+                 std::array<long, 5> data) {
+    GdkWindow* own = own_window(native);
+    GdkDisplay* gdk_display = gdk_window_get_display(own);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+    const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = about;
+    event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(gdk_display, request);
+    event.xclient.format = 32;
+    std::ranges::copy(data, event.xclient.data.l);
+    gdk_x11_display_error_trap_push(gdk_display);
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+}
+
+constexpr long from_pager = 2;
+
+// Shown managed, the window takes the focus: the window that had it is noted, to have it back.
+void note_focus_before(NativeWindow& native) {
+    GdkWindow* own = own_window(native);
+    const Window active = active_window(own_window(native));
+    if (active == 0 || active == GDK_WINDOW_XID(own)) {
+        return;  // shown again while it has the focus: the one noted first stays
+    }
+    native.focus_before = active;
+    native.focus_before_fullscreen = is_fullscreen(gdk_window_get_display(own), active);
+}
+
+// Before the managed window is unmapped: the window to give the focus back to once it is, the
+// one that had it before, unless the player has given it to yet another window meanwhile.
+Window focus_to_give_back(NativeWindow& native) {
+    const Window before = std::exchange(native.focus_before, 0);
+    const Window active = active_window(own_window(native));
+    return active == 0 || active == GDK_WINDOW_XID(own_window(native)) ? before : 0;
+}
+
+// After the managed window is unmapped, which the manager handles first (and may focus some
+// other window then). The window is fullscreen again if it was, since a manager (i3) ends that
+// when another window takes the focus.
+void give_focus_back(NativeWindow& native, Window to) {
+    if (!to) {
+        return;
+    }
+    GdkDisplay* display = gdk_window_get_display(own_window(native));
+    const guint32 now = gdk_x11_get_server_time(own_window(native));
+    ask_manager(native, to, "_NET_ACTIVE_WINDOW", {from_pager, now, 0, 0, 0});
+    if (native.focus_before_fullscreen && !is_fullscreen(display, to)) {
+        constexpr long add = 1;
+        const long fullscreen = static_cast<long>(
+            gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_FULLSCREEN"));
+        ask_manager(native, to, "_NET_WM_STATE", {add, fullscreen, 0, from_pager, 0});
+    }
+}
+
+// Before the managed window is unmapped: its place from then on is where the player dragged
+// it, or else the one it had before. A manager may have put it elsewhere and not let it go
+// back (sway centres it, weston moves it up).
+void keep_place(NativeWindow& native) {
+    refresh_geometry(native);
+    if (!native.dragged_by_player) {
+        native.placed_outer = native.place_before_managed;
+    }
+}
+
 // Managed, the window is made a dialog of the focused fullscreen game, so that a manager
 // which would keep the game above it still puts it over the game; unmanaged, it is no one's.
+// A dialog in type too: marco keeps a fullscreen window on top while a window it owns has the
+// focus, and lifts that one along only when it is a dialog. Unmanaged it is a utility window,
+// a type that sway does not give the keyboard to when such a window is mapped (the shortcuts
+// then reached the program only now and then).
 void set_owner(NativeWindow& native, Window owner) {
     GdkWindow* own = own_window(native);
     Display* display = GDK_WINDOW_XDISPLAY(own);
@@ -121,6 +195,9 @@ void set_owner(NativeWindow& native, Window owner) {
     } else {
         XDeleteProperty(display, GDK_WINDOW_XID(own), XA_WM_TRANSIENT_FOR);
     }
+    gdk_window_set_type_hint(own, owner              ? GDK_WINDOW_TYPE_HINT_DIALOG
+                                  : native.unmanaged ? GDK_WINDOW_TYPE_HINT_UTILITY
+                                                     : GDK_WINDOW_TYPE_HINT_NORMAL);
 }
 
 constexpr int release_polls = 50;  // of 20 ms: a manager that never lets go holds it 1 s
@@ -241,6 +318,7 @@ void start_program_stacking(NativeWindow& native) {
     gtk_window_set_gravity(native.window, GDK_GRAVITY_STATIC);
     gtk_widget_realize(widget);
     gdk_window_set_override_redirect(own_window(native), TRUE);
+    set_owner(native, 0);
     pace_frames_when_managed(native);
     GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(widget));
     gdk_window_set_events(
@@ -261,12 +339,22 @@ void show_window(NativeWindow& native) {
     if (native.stacked_by_program && !gtk_widget_get_visible(widget)) {
         // Mapped again, the window goes back to its own place, not one a manager picks.
         const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
-        gtk_window_move(native.window, native.placed_outer.x / scale,
-                        native.placed_outer.y / scale);
+        const int x = native.placed_outer.x / scale, y = native.placed_outer.y / scale;
+        gtk_window_move(native.window, x, y);
+        // GTK asks for a place only when it differs from the one it last asked for, and a
+        // manager may have moved the window since (sway centres it in edit mode).
+        if (native.unmanaged) {
+            gdk_window_move(own_window(native), x, y);
+        }
     }
     if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
+        native.place_before_managed = native.placed_outer;
+        native.dragged_by_player = false;
         watch_place(native);
         set_owner(native, focused_fullscreen(own_window(native)));
+    }
+    if (native.stacked_by_program && !native.unmanaged) {
+        note_focus_before(native);
     }
     gtk_widget_show(widget);
     if (native.stacked_by_program && !native.unmanaged) {
@@ -280,7 +368,19 @@ void show_window(NativeWindow& native) {
 void hide_window(NativeWindow& native) {
     native.show_after_release = false;
     stop_watching_place(native);
+    Window focus_to = 0;
+    if (native.stacked_by_program && !native.unmanaged &&
+        gtk_widget_get_visible(GTK_WIDGET(native.window))) {
+        keep_place(native);
+        focus_to = focus_to_give_back(native);
+    }
     gtk_widget_hide(GTK_WIDGET(native.window));
+    give_focus_back(native, focus_to);
+}
+
+void moved_by_player(NativeWindow& native) {
+    stop_watching_place(native);
+    native.dragged_by_player = true;
 }
 
 void set_window_focusable(NativeWindow& native, bool focusable) {
@@ -292,9 +392,16 @@ void set_window_focusable(NativeWindow& native, bool focusable) {
     GtkWidget* widget = GTK_WIDGET(native.window);
     const bool shown = gtk_widget_get_visible(widget) || native.show_after_release;
     if (gtk_widget_get_visible(widget)) {
-        refresh_geometry(native);  // where the player left it
         stop_watching_place(native);
+        Window focus_to = 0;
+        if (native.unmanaged) {
+            refresh_geometry(native);
+        } else {
+            keep_place(native);
+            focus_to = focus_to_give_back(native);
+        }
         gtk_widget_hide(widget);
+        give_focus_back(native, focus_to);
     }
     native.unmanaged = !focusable;
     if (native.unmanaged) {

@@ -29,6 +29,8 @@ void set_window_focusable(NativeWindow& window, bool focusable);
 // a drag or a new place from the program ends that or starts it anew.
 void watch_place(NativeWindow& window);
 void stop_watching_place(NativeWindow& window);
+// The player drags the window: where it is left is its place from now on.
+void moved_by_player(NativeWindow& window);
 void set_content_region(NativeWindow& window, std::vector<LogicalRect> parts);
 
 }  // namespace corvantis::shell::gtk

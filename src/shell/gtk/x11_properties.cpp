@@ -27,17 +27,26 @@ std::vector<unsigned long> property_items(GdkDisplay* gdk_display, Window window
     return found;
 }
 
-Window focused_fullscreen(GdkWindow* own) {
-    GdkDisplay* display = gdk_window_get_display(own);
+Window active_window(GdkWindow* own) {
     const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
-    const auto active = property_items(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (active.empty() || active[0] == 0 || active[0] == GDK_WINDOW_XID(own)) {
+    const auto active =
+        property_items(gdk_window_get_display(own), root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return active.empty() ? 0 : active[0];
+}
+
+bool is_fullscreen(GdkDisplay* gdk_display, Window window) {
+    const unsigned long fullscreen =
+        gdk_x11_get_xatom_by_name_for_display(gdk_display, "_NET_WM_STATE_FULLSCREEN");
+    const auto states = property_items(gdk_display, window, "_NET_WM_STATE", XA_ATOM);
+    return std::ranges::find(states, fullscreen) != states.end();
+}
+
+Window focused_fullscreen(GdkWindow* own) {
+    const Window active = active_window(own);
+    if (active == 0 || active == GDK_WINDOW_XID(own)) {
         return 0;
     }
-    const unsigned long fullscreen =
-        gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_FULLSCREEN");
-    const auto states = property_items(display, active[0], "_NET_WM_STATE", XA_ATOM);
-    return std::ranges::find(states, fullscreen) != states.end() ? active[0] : 0;
+    return is_fullscreen(gdk_window_get_display(own), active) ? active : 0;
 }
 
 bool covered_by_fullscreen(GdkWindow* own) {

@@ -14,6 +14,12 @@ namespace corvantis::shell::gtk {
 std::vector<unsigned long> property_items(GdkDisplay* gdk_display, Window window, const char* name,
                                           Atom type);
 
+// The window the manager says has the focus; 0 when none has.
+Window active_window(GdkWindow* own);
+
+// Whether the manager shows the window fullscreen.
+bool is_fullscreen(GdkDisplay* gdk_display, Window window);
+
 // The focused fullscreen window of another program (the game), if there is one. Some managers
 // (fluxbox) keep a fullscreen window in a layer above every ordinary one even when it loses the
 // focus; only its own dialogs come over it there.

@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "shell/gtk/xlib.hpp"
 
@@ -50,6 +53,25 @@ struct Grab {
     unsigned modifiers = 0;
 };
 
+struct Held {
+    std::uint32_t id = 0;  // the shortcut's
+    Time last = 0;         // the server's time of its press or of its last repeat
+};
+
+struct KeyboardRelease {
+    void operator()(XkbDescPtr keyboard) const { XkbFreeKeyboard(keyboard, 0, True); }
+};
+
+// How long after a press the server repeats it, in milliseconds.
+unsigned repeat_delay(Display* display) {
+    constexpr unsigned usual = 660;
+    std::unique_ptr<XkbDescRec, KeyboardRelease> keyboard(XkbAllocKeyboard());
+    if (!keyboard || XkbGetControls(display, XkbRepeatKeysMask, keyboard.get()) != Success ||
+        !keyboard->ctrls)
+        return usual;
+    return keyboard->ctrls->repeat_delay;
+}
+
 }  // namespace
 
 struct X11Shortcuts::Impl {
@@ -61,8 +83,12 @@ struct X11Shortcuts::Impl {
     Deliver deliver;
     std::map<std::uint32_t, Grab> grabs;  // by shortcut id
     // Keys whose press was delivered and whose release was not: a held key repeats its press,
-    // which must not act again.
-    std::map<KeyCode, std::uint32_t> held;
+    // which must not act again. A press later than any repeat could come is a new one: the
+    // release was lost (Xwayland under mutter loses it when the keyboard focus moves while the
+    // key is down), and the shortcut would otherwise not act the next time.
+    std::map<KeyCode, Held> held;
+    unsigned repeat_delay_ms = 0;
+    static constexpr unsigned repeat_slack_ms = 200;
 
     // Every lock state the user may have on, so the shortcut works whatever is locked.
     std::array<unsigned, 4> lock_variants() const {
@@ -93,7 +119,7 @@ struct X11Shortcuts::Impl {
             auto pressed = held.find(static_cast<KeyCode>(key.keycode));
             if (pressed == held.end())
                 return GDK_FILTER_CONTINUE;
-            auto grab = grabs.find(pressed->second);
+            auto grab = grabs.find(pressed->second.id);
             held.erase(pressed);
             if (grab != grabs.end()) {
                 // Copied: the handler may unregister this very shortcut.
@@ -105,9 +131,20 @@ struct X11Shortcuts::Impl {
         for (const auto& [id, grab] : grabs) {
             if (grab.code != key.keycode || relevant(key.state) != grab.modifiers)
                 continue;
-            if (!held.emplace(grab.code, id).second)
-                return GDK_FILTER_REMOVE;  // auto-repeat of a held key
+            // Copied: a handler may unregister this very shortcut.
             Shortcut pressed = grab.shortcut;
+            auto [entry, fresh] = held.try_emplace(grab.code, Held{id, key.time});
+            if (!fresh) {
+                const auto since = static_cast<std::uint32_t>(key.time - entry->second.last);
+                entry->second.last = key.time;
+                if (since <= repeat_delay_ms + repeat_slack_ms)
+                    return GDK_FILTER_REMOVE;  // auto-repeat of a held key
+                const auto before = grabs.find(std::exchange(entry->second.id, id));
+                if (before != grabs.end()) {
+                    Shortcut released = before->second.shortcut;
+                    deliver(released, ShortcutState::released);
+                }
+            }
             deliver(pressed, ShortcutState::pressed);
             return GDK_FILTER_REMOVE;
         }
@@ -131,6 +168,7 @@ std::unique_ptr<X11Shortcuts> X11Shortcuts::create(Deliver deliver) {
     if (unsigned alt = mask_holding(impl->display, {XK_Alt_L, XK_Alt_R}))
         impl->alt_mask = alt;
     impl->num_lock_mask = mask_holding(impl->display, {XK_Num_Lock});
+    impl->repeat_delay_ms = repeat_delay(impl->display);
     // Held keys then repeat their press without a release in between, so a hold is one press.
     XkbSetDetectableAutoRepeat(impl->display, True, nullptr);
     gdk_window_add_filter(nullptr, &Impl::on_event, impl.get());
@@ -183,7 +221,7 @@ Status X11Shortcuts::ungrab(const Shortcut& shortcut) {
     impl_->set_grabs(found->second, false);
     gdk_x11_display_error_trap_pop_ignored(impl_->gdk_display);
     if (auto pressed = impl_->held.find(found->second.code);
-        pressed != impl_->held.end() && pressed->second == shortcut.id)
+        pressed != impl_->held.end() && pressed->second.id == shortcut.id)
         impl_->held.erase(pressed);
     impl_->grabs.erase(found);
     return {};
