@@ -59,8 +59,12 @@ fullscreen() { [ "$(geometry "$game")" = "0 0 1920 1080" ]; }
 wait_until 30 fullscreen || fail "the game is not fullscreen: $(geometry "$game")"
 
 game_focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$((game))" ]; }
-# The manager names the game the active window and the X server gives it the keyboard.
-game_has_keyboard() { game_focused && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((game))" ]; }
+# The manager names the game the active window and the X server gives it the keyboard; where
+# the game never had the keyboard, even before the program did anything (Wine's under icewm),
+# the manager's word is all there is to keep.
+game_has_keyboard() {
+  game_focused && { [ "${game_takes_keys:-yes}" = no ] || [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((game))" ]; }
+}
 # A manager may be told of a change of focus a moment later: a loss is only seen after a while.
 expect_game_focused() {
   sleep 1
