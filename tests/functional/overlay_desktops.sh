@@ -253,6 +253,7 @@ if [ "$game_kind" != python ] && [ "$game_takes_keys" = no ]; then
   "${pointer[@]}" key ctrl+shift+e
   wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
   echo "ok: the edit shortcut leaves edit mode"
+  expect_game_focused "after edit mode by its shortcut"
   echo "overlay on $manager with compositor $compositor over $game_kind passed up to edit mode, which Wine's grab keeps from the pointer"
   exit 0
 fi
