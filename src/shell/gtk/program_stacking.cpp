@@ -150,12 +150,16 @@ void note_focus_before(NativeWindow& native) {
 Window focus_to_give_back(NativeWindow& native) {
     const Window before = std::exchange(native.focus_before, 0);
     const Window active = active_window(own_window(native));
-    return active == 0 || active == GDK_WINDOW_XID(own_window(native)) ? before : 0;
+    // Still the one before: the manager may not have moved the focus yet (edit mode left at
+    // once), and may end its fullscreen when it does.
+    return active == 0 || active == before || active == GDK_WINDOW_XID(own_window(native)) ? before
+                                                                                           : 0;
 }
 
 // After the managed window is unmapped, which the manager handles first (and may focus some
-// other window then). The window is fullscreen again if it was, since a manager (i3) ends that
-// when another window takes the focus.
+// other window then). The window is asked to be fullscreen again if it was, since a manager
+// (i3) ends that when another window takes the focus, and may not have done so yet when the
+// window's state is read: asked after the map, the request comes after that end.
 void give_focus_back(NativeWindow& native, Window to) {
     if (!to) {
         return;
@@ -163,7 +167,7 @@ void give_focus_back(NativeWindow& native, Window to) {
     GdkDisplay* display = gdk_window_get_display(own_window(native));
     const guint32 now = gdk_x11_get_server_time(own_window(native));
     ask_manager(native, to, "_NET_ACTIVE_WINDOW", {from_pager, now, 0, 0, 0});
-    if (native.focus_before_fullscreen && !is_fullscreen(display, to)) {
+    if (native.focus_before_fullscreen) {
         constexpr long add = 1;
         const long fullscreen = static_cast<long>(
             gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_FULLSCREEN"));
