@@ -337,31 +337,26 @@ expect_game_focused "after edit mode"
 "${pointer[@]}" mousemove 1700 900
 expect_above_game "after edit mode"
 
-# In and out of edit mode by its shortcut, not moved: the place and the game's focus are kept.
-shortcut ctrl+shift+e
-wait_until 20 editing_is True || fail "the edit shortcut did not enter edit mode"
-wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
-sleep 1
-shortcut ctrl+shift+e
-wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
-wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after edit mode"
-expect_place "in and out of edit mode by the shortcut" "$px $py 360 470"
-expect_game_focused "in and out of edit mode by the shortcut"
-expect_above_game "in and out of edit mode by the shortcut"
+# through_manager <shortcut> <step> <what it opens>: into the manager's hands by the shortcut and
+# out by the edit shortcut, not moved; the place and the game's focus are kept.
+through_manager() {
+  shortcut "$1"
+  wait_until 20 editing_is True || fail "$2: $1 did not open $3"
+  wait_until 30 is_viewable "$overlay" || fail "$2: the overlay is not shown in $3"
+  sleep 1
+  shortcut ctrl+shift+e
+  wait_until 20 editing_is False || fail "$2: the edit shortcut did not close $3"
+  wait_until 30 is_viewable "$overlay" || fail "$2: the overlay is not shown after $3"
+  expect_place "$2" "$px $py 360 470"
+  expect_game_focused "$2"
+  expect_above_game "$2"
+}
+through_manager ctrl+shift+e "in and out of edit mode by the shortcut" "edit mode"
 
 # The augment comparison by its shortcut, left by the edit shortcut: the same again.
 expect_page "ARAM Mayhem is the chosen queue" "$main_page" \
   "window.__CORVANTIS__.invoke('set_preferences', {patch: {queueId: 2400, followChampion: false}}).then(() => true)" '{"ok":true}'
-shortcut ctrl+shift+a
-wait_until 20 editing_is True || fail "the augments shortcut did not open the comparison"
-wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown for the comparison"
-sleep 1
-shortcut ctrl+shift+e
-wait_until 20 editing_is False || fail "the edit shortcut did not close the comparison"
-wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after the comparison"
-expect_place "after the augment comparison" "$px $py 360 470"
-expect_game_focused "after the augment comparison"
-expect_above_game "after the augment comparison"
+through_manager ctrl+shift+a "after the augment comparison" "the augment comparison"
 expect_page "the overlay is hidden" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: false})" '{"ok":null}'
 wait_until 30 is_unmapped "$overlay" || fail "the overlay did not hide"
 shown

@@ -137,7 +137,7 @@ constexpr long from_pager = 2;
 // Shown managed, the window takes the focus: the window that had it is noted, to have it back.
 void note_focus_before(NativeWindow& native) {
     GdkWindow* own = own_window(native);
-    const Window active = active_window(own_window(native));
+    const Window active = active_window(own);
     if (active == 0 || active == GDK_WINDOW_XID(own)) {
         return;  // shown again while it has the focus: the one noted first stays
     }
@@ -148,12 +148,12 @@ void note_focus_before(NativeWindow& native) {
 // Before the managed window is unmapped: the window to give the focus back to once it is, the
 // one that had it before, unless the player has given it to yet another window meanwhile.
 Window focus_to_give_back(NativeWindow& native) {
+    GdkWindow* own = own_window(native);
     const Window before = std::exchange(native.focus_before, 0);
-    const Window active = active_window(own_window(native));
+    const Window active = active_window(own);
     // Still the one before: the manager may not have moved the focus yet (edit mode left at
     // once), and may end its fullscreen when it does.
-    return active == 0 || active == before || active == GDK_WINDOW_XID(own_window(native)) ? before
-                                                                                           : 0;
+    return active == 0 || active == before || active == GDK_WINDOW_XID(own) ? before : 0;
 }
 
 // After the managed window is unmapped, which the manager handles first (and may focus some
