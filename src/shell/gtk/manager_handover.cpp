@@ -9,8 +9,11 @@
 namespace corvantis::shell::gtk {
 namespace {
 
-// Whether no manager holds the window any more: back on the root, without a managed state.
-bool released(NativeWindow& native) {
+enum class Hold { managed, frame_kept, released };
+
+// Who still holds the window: its manager; only the manager's frame, around a window it no
+// longer manages (weston keeps it there); or none: back on the root, without a managed state.
+Hold hold_on(NativeWindow& native) {
     GdkWindow* own = own_window(native);
     Display* display = GDK_WINDOW_XDISPLAY(own);
     const Window window = GDK_WINDOW_XID(own);
@@ -18,26 +21,41 @@ bool released(NativeWindow& native) {
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
-        return true;
+        return Hold::released;
     }
     if (children) {
         XFree(children);
-    }
-    if (parent != root) {
-        return false;
     }
     GdkDisplay* gdk_display = gdk_window_get_display(own);
     const auto state =
         property_items(gdk_display, window, "WM_STATE",
                        gdk_x11_get_xatom_by_name_for_display(gdk_display, "WM_STATE"));
-    return state.empty() || state[0] == 0;  // none, or WithdrawnState
+    if (!state.empty() && state[0] != 0) {  // neither none nor WithdrawnState
+        return Hold::managed;
+    }
+    return parent == root ? Hold::released : Hold::frame_kept;
 }
 
-constexpr int release_polls = 50;  // of 20 ms: a manager that never lets go holds it 1 s
+// Mapped in a frame its manager no longer shows, the window would never be seen; so once the
+// manager has had time to put it back on the root itself, the program does.
+void take_out_of_frame(NativeWindow& native) {
+    GdkWindow* own = own_window(native);
+    Display* display = GDK_WINDOW_XDISPLAY(own);
+    const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
+    XReparentWindow(display, GDK_WINDOW_XID(own), root, native.placed_outer.x,
+                    native.placed_outer.y);
+}
+
+constexpr int release_polls = 50;     // of 20 ms: a manager that never lets go holds it 1 s
+constexpr int frame_kept_polls = 10;  // a manager that lets go puts the window back by then
 
 gboolean wait_released(gpointer data) {
     auto& native = *static_cast<NativeWindow*>(data);
-    if (!released(native) && ++native.release_polls_done < release_polls) {
+    const Hold hold = hold_on(native);
+    if (hold == Hold::frame_kept && native.release_polls_done >= frame_kept_polls) {
+        take_out_of_frame(native);
+    }
+    if (hold != Hold::released && ++native.release_polls_done < release_polls) {
         return G_SOURCE_CONTINUE;
     }
     native.releasing = false;
