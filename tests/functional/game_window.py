@@ -1,8 +1,9 @@
 """A stand-in for the game: a fullscreen window in one flat colour that appends "press X Y" (the
 root position) for every button press and "key KEYVAL" for every key press to a file, a line
-each, as the Windows stand-in (wine_game.c) does.
+each, as the Windows stand-in (wine_game.c) does. "windowed" starts it as a plain window, made
+fullscreen later by the player's request to the window manager.
 
-Usage: game_window.py PRESSES-FILE
+Usage: game_window.py PRESSES-FILE [windowed]
 """
 import sys
 
@@ -33,7 +34,10 @@ def main():
     window.connect("button-press-event", pressed)
     window.connect("key-press-event", key)
     window.connect("destroy", Gtk.main_quit)
-    window.fullscreen()
+    if sys.argv[2:] != ["windowed"]:
+        window.fullscreen()
+    else:
+        window.set_default_size(1280, 720)
     window.show_all()
     window.present()
     Gtk.main()

@@ -5,7 +5,8 @@
 # none of them a Wayland client; its shortcuts register there and act while the game has the
 # focus. The overlay appears at its place, lets a click outside the card reach the game and
 # takes one on its lock button, and stays above the game once the game is clicked. A
-# screenshot is kept. In and out of edit mode, it comes back to its place.
+# screenshot is kept. In and out of edit mode, it comes back to its place and stays above the
+# game.
 compositor=${3:-mutter}
 source "$(dirname "$0")/lib.sh"
 
@@ -135,15 +136,27 @@ on_host import -window root "$artifacts/wayland-session-$compositor.png" || echo
 # (weston moves it up), and afterwards the overlay is back at its place.
 editing_is() { [ "$(page_value "$main_page" "window.__CORVANTIS__.invoke('get_state').then((s) => s.editing)")" = "$1" ]; }
 at_place() { [ "$(geometry "$overlay")" = "$1" ]; }
-click_game
-on_host xdotool key ctrl+shift+e
-wait_until 20 editing_is True || fail "the edit shortcut did not enter edit mode"
-wait_until 20 sh -c "xwininfo -id $overlay | grep -q 'Height: 650'" || fail "in edit mode the overlay is $(geometry "$overlay")"
-echo "in edit mode the overlay is at $(geometry "$overlay")"
-on_host xdotool key ctrl+shift+e
-wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
-wait_until 20 at_place "32 100 360 470" || fail "after edit mode the overlay is at $(geometry "$overlay"), not 32 100 360 470"
-echo "ok: after edit mode the overlay is back at its place"
+# Twice, and each time the overlay is shown again and stays above the game once the game is
+# clicked: weston's X window manager keeps a window it lets go of in its frame.
+for round in 1 2; do
+  click_game
+  on_host xdotool key ctrl+shift+e
+  wait_until 20 editing_is True || fail "round $round: the edit shortcut did not enter edit mode"
+  wait_until 20 sh -c "xwininfo -id $overlay | grep -q 'Height: 650'" || fail "round $round: in edit mode the overlay is $(geometry "$overlay")"
+  echo "in edit mode the overlay is at $(geometry "$overlay")"
+  on_host xdotool key ctrl+shift+e
+  wait_until 20 editing_is False || fail "round $round: the edit shortcut did not leave edit mode"
+  wait_until 20 at_place "32 100 360 470" || fail "round $round: after edit mode the overlay is at $(geometry "$overlay"), not 32 100 360 470"
+  echo "ok: round $round: after edit mode the overlay is back at its place"
+  click_game
+  wait_until 20 is_viewable "$overlay" ||
+    fail "round $round: after edit mode and a click on the game the overlay is $(map_state "$overlay"), in $(xwininfo -children -id "$overlay" | grep -i parent)"
+  wait_until 10 lock_on_screen || {
+    on_host import -window root "$artifacts/wayland-session-$compositor-failed.png" || true
+    fail "round $round: after edit mode and a click on the game the lock button is not on the screen (there: $(host_pixel $lock_x $lock_y); the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true))"
+  }
+  echo "ok: round $round: after edit mode the overlay stays above the game once the game is clicked"
+done
 on_host xdotool key ctrl+shift+o
 wait_until 20 is_unmapped "$overlay" || fail "the toggle shortcut did not hide the overlay"
 echo "ok: the toggle shortcut hides the overlay"

@@ -1,0 +1,61 @@
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+#include "shell/gtk/native_window.hpp"
+#include "shell/gtk/program_stacking.hpp"
+#include "shell/gtk/stacking_parts.hpp"
+#include "shell/gtk/x11_properties.hpp"
+#include "shell/gtk/xlib.hpp"
+
+namespace corvantis::shell::gtk {
+
+void show_window(NativeWindow& native) {
+    GtkWidget* widget = GTK_WIDGET(native.window);
+    if (native.releasing) {
+        native.show_after_release = true;
+        return;
+    }
+    if (native.stacked_by_program && !gtk_widget_get_visible(widget)) {
+        // Mapped again, the window goes back to its own place, not one a manager picks.
+        const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+        const int x = native.placed_outer.x / scale, y = native.placed_outer.y / scale;
+        gtk_window_move(native.window, x, y);
+        // GTK asks for a place only when it differs from the one it last asked for, and a
+        // manager may have moved the window since (sway centres it in edit mode).
+        if (native.unmanaged) {
+            gdk_window_move(own_window(native), x, y);
+        }
+    }
+    if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
+        native.place_before_managed = native.placed_outer;
+        native.dragged_by_player = false;
+        watch_place(native);
+        set_owner(native, focused_fullscreen(own_window(native)));
+    }
+    if (native.stacked_by_program && !native.unmanaged) {
+        note_focus_before(native);
+    }
+    gtk_widget_show(widget);
+    if (native.stacked_by_program && !native.unmanaged) {
+        // Managed, in edit mode, it must come above a fullscreen game, which managers lift
+        // over every other window while it has the focus; so it takes the focus, as the mode
+        // allows. The server's time: the player's last click on the game came before.
+        gtk_window_present_with_time(native.window, gdk_x11_get_server_time(own_window(native)));
+    }
+}
+
+void hide_window(NativeWindow& native) {
+    native.show_after_release = false;
+    stop_watching_place(native);
+    Window focus_to = 0;
+    if (native.stacked_by_program && !native.unmanaged &&
+        gtk_widget_get_visible(GTK_WIDGET(native.window))) {
+        keep_place(native);
+        focus_to = focus_to_give_back(native);
+    }
+    gtk_widget_hide(GTK_WIDGET(native.window));
+    give_focus_back(native, focus_to);
+}
+
+}  // namespace corvantis::shell::gtk

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the pieces of the program's stacking (program_stacking.hpp) share: the unmanaged
+// window's stacking and shapes, its hand-over to the manager and back, the focus handed back
+// and the place kept. Internal to them.
+
+#include <gtk/gtk.h>
+
+#include "shell/gtk/native_window.hpp"
+#include "shell/gtk/xlib.hpp"
+
+namespace corvantis::shell::gtk {
+
+inline GdkWindow* own_window(NativeWindow& native) {
+    return gtk_widget_get_window(GTK_WIDGET(native.window));
+}
+
+// The unmanaged window's stacking and shapes (unmanaged_stacking.cpp).
+void apply_shape(NativeWindow& native);
+void pace_frames_when_managed(NativeWindow& native);
+
+// The hand-over to the manager (manager_handover.cpp): whose dialog the window is, if anyone's.
+void set_owner(NativeWindow& native, Window owner);
+
+// The focus handed back (focus_handback.cpp). Shown managed, the window takes the focus: the
+// window that had it is noted first, and given it back once the managed window is unmapped.
+void note_focus_before(NativeWindow& native);
+Window focus_to_give_back(NativeWindow& native);
+void give_focus_back(NativeWindow& native, Window to);
+
+// The place kept (place_kept.cpp).
+void keep_place(NativeWindow& native);
+void follow_place_changes(NativeWindow& native);
+
+}  // namespace corvantis::shell::gtk
