@@ -23,8 +23,15 @@ for tool in minisign openssl desktop-file-validate; do
 done
 
 # --- The maker's things: a signing key, the service's certificate, the release build. ---
-minisign -G -W -p "$work/release.pub" -s "$work/release.key" >/dev/null
-pubkey=$(base64 -w0 "$work/release.pub")
+# minisign writes the key id in the file's comment without its leading zeros, so a key now and
+# then (4 of 300 here) comes out shorter than the 152 characters of base64 the build takes.
+for _ in 1 2 3 4 5 6 7 8; do
+  rm -f "$work/release.pub" "$work/release.key"
+  minisign -G -W -p "$work/release.pub" -s "$work/release.key" >/dev/null
+  pubkey=$(base64 -w0 "$work/release.pub")
+  [ ${#pubkey} -ne 152 ] || break
+done
+[ ${#pubkey} -eq 152 ] || fail "minisign made no key file of 152 characters of base64 in eight tries"
 openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 \
   -keyout "$work/service.key" -out "$work/service.csr" 2>/dev/null
 printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/service.ext"
