@@ -138,6 +138,8 @@ game_where_card() {
 }
 expect_hidden_over_game() {
   wait_until 30 overlay_hidden || fail "$1: the overlay is not hidden"
+  # Where the pointer stands, a compositor draws it into the screen.
+  "${pointer[@]}" mousemove 1700 900
   wait_until 10 game_where_card || {
     mkdir -p "$artifacts"
     "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-hidden-failed.png" || true

@@ -141,7 +141,8 @@ wait_until 20 editing_is True || fail "the edit shortcut did not enter edit mode
 wait_until 20 sh -c "xwininfo -id $overlay | grep -q 'Height: 650'" || fail "in edit mode the overlay is $(geometry "$overlay")"
 echo "in edit mode the overlay is at $(geometry "$overlay")"
 on_host xdotool key ctrl+shift+e
-wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
+wait_until 20 editing_is False ||
+  fail "the edit shortcut did not leave edit mode (active: $(xdotool getactivewindow 2>&1), X focus: $(xdotool getwindowfocus 2>&1), the overlay $((overlay)) is $(map_state "$overlay"), the game $((game)))"
 wait_until 20 at_place "32 100 360 470" || fail "after edit mode the overlay is at $(geometry "$overlay"), not 32 100 360 470"
 echo "ok: after edit mode the overlay is back at its place"
 on_host xdotool key ctrl+shift+o

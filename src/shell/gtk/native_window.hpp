@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>

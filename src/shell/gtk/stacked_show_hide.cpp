@@ -12,11 +12,11 @@ namespace corvantis::shell::gtk {
 namespace {
 
 // Mapped while a focused fullscreen window is active, an unmanaged window is drawn below that
-// window by some compositors (kwin on Wayland), and so is one that shows nothing visible to
-// them (no opacity, no bounding shape) when that window takes the focus; one that is mapped and
-// whole then stays above it. So once mapped the unmanaged window stays mapped and whole: hidden,
-// it is emptied instead, drawing only see-through pixels (cut to nothing where no compositor
-// would make them so) and taking no pointer (no input shape). Its page is hidden meanwhile.
+// window by some compositors (kwin on Wayland), and so is one that had no bounding shape or no
+// opacity when that window took the focus; one mapped and whole then stays above it. So once
+// mapped the unmanaged window stays mapped and whole: hidden, it is emptied instead, drawing
+// only see-through pixels (cut to nothing where no compositor would make them so) and taking
+// no pointer (no input shape). Its page is hidden meanwhile.
 void set_emptied(NativeWindow& native, bool emptied) {
     native.emptied = emptied;
     if (native.view) {
