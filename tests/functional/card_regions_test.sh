@@ -15,7 +15,7 @@ start_window_manager
 start_program
 wait_for_windows
 xdotool mousemove 1900 1060
-is_unmapped "$overlay" || fail "the overlay is shown at start"
+wait_until 30 overlay_hidden || fail "the overlay is shown at start"
 
 card_box="(() => { const b = document.querySelector('.overlay-card').getBoundingClientRect();
                    return [b.left, b.top, b.right, b.bottom].map(Math.round); })()"
@@ -32,7 +32,7 @@ expect_page "the card grows while the overlay is hidden" "$main_page" "
 grown=$(page_value "$overlay_page" "
   until(() => document.querySelector('.overlay-build') && document.querySelector('.overlay-standby'))
     .then(() => $card_box).then(JSON.stringify)")
-is_unmapped "$overlay" || fail "the overlay was shown by the change"
+wait_until 30 overlay_hidden || fail "the overlay was shown by the change"
 read -r left _ _ short_bottom < <(python3 -c 'import json, sys; print(*json.loads(sys.argv[1]))' "$short")
 read -r _ _ _ bottom < <(python3 -c 'import json, sys; print(*json.loads(sys.argv[1]))' "$grown")
 [ "$bottom" -gt $((short_bottom + 60)) ] || fail "the card did not grow: $short, then $grown"
@@ -40,7 +40,7 @@ echo "ok: the card grew from $short to $grown while hidden"
 
 expect_page "the overlay is shown" "$main_page" \
   "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: true})" '{"ok":null}'
-wait_until 30 is_viewable "$overlay" || fail "the overlay did not appear"
+wait_until 30 overlay_shown || fail "the overlay did not appear"
 read -r ox oy _ _ < <(geometry "$overlay")
 
 # Over the card's lower part, well below where the short card ended.

@@ -26,7 +26,7 @@ expect_page "the overlay page records presses" "$overlay_page" "
 xdotool mousemove 1000 900
 expect_page "the overlay is shown" "$main_page" \
   "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: true})" '{"ok":null}'
-wait_until 30 is_viewable "$overlay" || fail "the overlay did not appear"
+wait_until 30 overlay_shown || fail "the overlay did not appear"
 read -r ox oy ow oh < <(geometry "$overlay")
 [ "$ox $oy $ow $oh" = "32 100 360 470" ] || fail "the overlay appeared at $ox $oy $ow $oh"
 echo "ok: the overlay appears at its placed position and size"

@@ -14,7 +14,7 @@ expect_page "the main page records presses" "$main_page" "
 expect_page "the hidden overlay is made click-through" "$main_page" \
   "window.__CORVANTIS__.invoke('host_click_through', {label: 'overlay', ignore: true})" '{"ok":null}'
 expect_page "the overlay is shown" "$main_page" "window.__CORVANTIS__.invoke('host_show', {label: 'overlay'})" '{"ok":null}'
-wait_until 30 is_viewable "$overlay" || fail "the overlay did not appear"
+wait_until 30 overlay_shown || fail "the overlay did not appear"
 read -r ox oy _ _ < <(geometry "$overlay")
 xdotool mousemove $((ox + 100)) $((oy + 100))
 sleep 0.3

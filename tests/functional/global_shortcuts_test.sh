@@ -17,33 +17,33 @@ wait_for_windows
 expect_page "a combination held by another client sets shortcutError" "$main_page" \
   "until(() => window.__CORVANTIS__).then((b) => b.invoke('get_state')).then((s) => s.shortcutError)" '{"ok":true}'
 
-is_unmapped "$overlay" || fail "the overlay is shown at start"
+wait_until 30 overlay_hidden || fail "the overlay is shown at start"
 xdotool key ctrl+shift+o
-wait_until 20 is_viewable "$overlay" || fail "the toggle shortcut did not show the overlay"
+wait_until 20 overlay_shown || fail "the toggle shortcut did not show the overlay"
 xdotool key ctrl+shift+o
-wait_until 20 is_unmapped "$overlay" || fail "the toggle shortcut did not hide the overlay"
+wait_until 20 overlay_hidden || fail "the toggle shortcut did not hide the overlay"
 echo "ok: the toggle shortcut shows and hides the overlay"
 
 # Held down for a while: one press, whatever the keyboard's auto-repeat sends.
 xdotool keydown ctrl+shift+o
 sleep 2
 xdotool keyup ctrl+shift+o
-wait_until 20 is_viewable "$overlay" || fail "a held toggle did not show the overlay"
+wait_until 20 overlay_shown || fail "a held toggle did not show the overlay"
 sleep 1
-is_viewable "$overlay" || fail "a held toggle acted more than once"
+overlay_shown || fail "a held toggle acted more than once"
 xdotool key ctrl+shift+o
-wait_until 20 is_unmapped "$overlay" || fail "the overlay did not hide again"
+wait_until 20 overlay_hidden || fail "the overlay did not hide again"
 echo "ok: a held shortcut acts once"
 
 expect_page "recording starts" "$main_page" \
   "window.__CORVANTIS__.invoke('set_recording_shortcut', {enabled: true})" '{"ok":null}'
 xdotool key ctrl+shift+o
 sleep 2
-is_unmapped "$overlay" || fail "a shortcut acted while recording"
+wait_until 30 overlay_hidden || fail "a shortcut acted while recording"
 expect_page "recording ends" "$main_page" \
   "window.__CORVANTIS__.invoke('set_recording_shortcut', {enabled: false})" '{"ok":null}'
 xdotool key ctrl+shift+o
-wait_until 20 is_viewable "$overlay" || fail "the shortcut did not act after recording"
+wait_until 20 overlay_shown || fail "the shortcut did not act after recording"
 echo "ok: nothing acts while recording"
 
 # The other client lets go: the next change of preferences registers the edit shortcut.

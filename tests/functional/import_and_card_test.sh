@@ -100,7 +100,7 @@ league_script InProgress '{"status": 404}'
   --root-key "$CORVANTIS_TEST_ROOT/root.key" --certificate-names 127.0.0.1 --loading-ms 0 \
   >"$work/game.log" 2>&1 &
 pids+=($!)
-wait_until 30 is_viewable "$overlay" || fail "the overlay was not shown when the match went live"
+wait_until 30 overlay_shown || fail "the overlay was not shown when the match went live"
 [ "$(geometry "$overlay")" = "1460 140 396 517" ] ||
   fail "the overlay is at $(geometry "$overlay"), not at the stored place and 1.1 times 360x470"
 echo "ok: the overlay is shown where the player left it, at the player's scale"

@@ -194,7 +194,7 @@ set_phase InProgress
 "$live_game" --port 2999 --root-cert "$CORVANTIS_TEST_ROOT/root.pem" --root-key "$CORVANTIS_TEST_ROOT/root.key" \
   --certificate-names 127.0.0.1 --loading-ms 1000 >"$work/game.log" 2>&1 &
 game_pid=$!
-wait_until 30 is_viewable "$overlay" || fail "the overlay was not shown when the match went live"
+wait_until 30 overlay_shown || fail "the overlay was not shown when the match went live"
 read -r ox oy ow oh < <(geometry "$overlay")
 # 360 x 470 at the scale of 1.1, where the player put it.
 [ "$ox $oy $ow $oh" = "1380 160 396 517" ] || fail "the overlay appeared at $ox $oy $ow $oh"
@@ -281,7 +281,7 @@ shot 4-match
 # --- End: the game goes away; the overlay goes with it. ---
 stop_game
 set_phase EndOfGame
-wait_until 30 is_unmapped "$overlay" || fail "the overlay stayed after the match"
+wait_until 30 overlay_hidden || fail "the overlay stayed after the match"
 expect_page "the match is over for the program" "$main_page" \
   "window.__CORVANTIS__.invoke('get_state').then((s) => [s.connection, s.live, s.visible])" '{"ok":["waiting",null,false]}'
 expect_client "the end of the game is read" "c.connected && c.phase === 'EndOfGame'"

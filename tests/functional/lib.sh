@@ -277,6 +277,15 @@ map_state() { xwininfo -id "$1" | awk -F': +' '/Map State/ { print $2 }'; }
 is_viewable() { [ "$(map_state "$1")" = "IsViewable" ]; }
 is_unmapped() { [ "$(map_state "$1")" = "IsUnMapped" ]; }
 is_minimized() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Iconic"; }
+# The overlay, once mapped, stays mapped while hidden: hidden, it takes no pointer (an empty
+# input shape) and its page is hidden, so it draws nothing; shown, its page is visible. The
+# screen itself is the test's to look at where it knows what lies below.
+overlay_page_state() { page_value "$overlay_page" "document.visibilityState" 2>/dev/null; }
+overlay_hidden() {
+  is_unmapped "$overlay" ||
+    { python3 "$here/input_shape.py" "$overlay" | grep -q '^0:' && [ "$(overlay_page_state)" = hidden ]; }
+}
+overlay_shown() { is_viewable "$overlay" && [ "$(overlay_page_state)" = visible ]; }
 # A manager puts WM_STATE on each client window it manages.
 is_managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"; }
 

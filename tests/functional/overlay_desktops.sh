@@ -27,8 +27,9 @@ case $manager.$compositor in
     start_wayland_session "$manager"
     pointer=(on_host xdotool)
     screen=(on_host)
-    # The game runs under Wine, an X11 client.
-    export GDK_BACKEND=x11
+    # The game is an X11 client: under Wine, or told so here, and then so is the program; over
+    # Wine's game the program picks its backend by itself.
+    [ "$game_kind" = python ] && export GDK_BACKEND=x11
     ;;
   kwin_x11.* | mutter.* | muffin.* | marco.*) start_desktop_manager "$manager" "$compositor" ;;
   *)
@@ -37,9 +38,13 @@ case $manager.$compositor in
     ;;
 esac
 
-# The program before the game: i3 shows no new window over a fullscreen one.
+# The program before the game, as a player starts them: i3 shows no new window over a
+# fullscreen one, and a compositor may draw below the game a window first drawn after the game
+# took the focus, so the overlay's page is loaded first.
 start_program
 wait_for_windows
+overlay_loaded() { [ "$(page_value "$overlay_page" "document.readyState" 2>/dev/null)" = complete ]; }
+wait_until 60 overlay_loaded || fail "the overlay's page did not load"
 
 presses=$work/game-presses
 : >"$presses"
@@ -123,6 +128,29 @@ expect_above_game() {
   expect_card_drawn "$1"
   echo "ok: $1: the overlay is above the game"
 }
+# Hidden over the game, nothing of the overlay is seen where the card was, and a click on the
+# card's body reaches the game.
+game_where_card() {
+  local at
+  while read -r at; do
+    [ "$(pixel $at)" = "$game_colour" ] || return 1
+  done < <(card_points)
+}
+expect_hidden_over_game() {
+  wait_until 30 overlay_hidden || fail "$1: the overlay is not hidden"
+  # Where the pointer stands, a compositor draws it into the screen.
+  "${pointer[@]}" mousemove 1700 900
+  wait_until 10 game_where_card || {
+    mkdir -p "$artifacts"
+    "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-hidden-failed.png" || true
+    fail "$1: the screen shows $(pixel $(card_points | head -1)) at the card's centre, not the game's $game_colour"
+  }
+  local before
+  before=$(game_presses)
+  click_at $(card_points | head -1)
+  wait_until 10 more_presses_than "$before" || fail "$1: a click where the card was did not reach the game"
+  echo "ok: $1: nothing of the overlay is seen, a click there reaches the game"
+}
 place() { geometry "$overlay"; }
 at_place() { [ "$(place)" = "$1" ]; }
 expect_place() {
@@ -140,7 +168,7 @@ click_at() { "${pointer[@]}" mousemove "$1" "$2" && sleep 0.3 && "${pointer[@]}"
 editing_is() { [ "$(page_value "$main_page" "window.__CORVANTIS__.invoke('get_state').then((s) => s.editing)")" = "$1" ]; }
 shown() {
   expect_page "the overlay is shown" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: true})" '{"ok":null}'
-  wait_until 30 is_viewable "$overlay" || fail "the overlay did not appear"
+  wait_until 30 overlay_shown || fail "the overlay did not appear"
 }
 
 focus_game
@@ -157,7 +185,7 @@ if [ "$game_kind" = python ]; then
 else
   # As a player shows it over a game: by the shortcut, with the game focused.
   "${pointer[@]}" key ctrl+shift+o
-  wait_until 30 is_viewable "$overlay" || fail "the shortcut did not show the overlay"
+  wait_until 30 overlay_shown || fail "the shortcut did not show the overlay"
 fi
 expect_place "shown first" "32 100 360 470"
 game_focused || fail "showing the overlay took the focus from the game"
@@ -215,10 +243,10 @@ expect_above_game "after clicks on the game"
 
 # Hidden and shown by the toggle shortcut after a click on the game: the game keeps the keyboard.
 shortcut ctrl+shift+o
-wait_until 30 is_unmapped "$overlay" || fail "the toggle shortcut did not hide the overlay"
+expect_hidden_over_game "hidden by the shortcut"
 expect_game_focused "hidden by the shortcut"
 shortcut ctrl+shift+o
-wait_until 30 is_viewable "$overlay" || fail "the toggle shortcut did not show the overlay"
+wait_until 30 overlay_shown || fail "the toggle shortcut did not show the overlay"
 expect_place "shown by the shortcut" "32 100 360 470"
 expect_game_focused "shown by the shortcut"
 expect_above_game "shown by the shortcut"
@@ -247,7 +275,7 @@ if [ "$game_kind" != python ] && [ "$game_takes_keys" = no ]; then
   # Wine's window never held the X focus, so the overlay taking it is no change Wine sees: its
   # pointer grab stays, and in edit mode the pointer cannot reach the overlay. The edit
   # shortcut, a key grab, still leaves edit mode.
-  wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
+  wait_until 30 overlay_shown || fail "the overlay is not shown in edit mode"
   "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
   python3 "$here/grabbed.py" pointer && echo "note: in edit mode Wine still holds the pointer grab"
   "${pointer[@]}" key ctrl+shift+e
@@ -257,7 +285,7 @@ if [ "$game_kind" != python ] && [ "$game_takes_keys" = no ]; then
   echo "overlay on $manager with compositor $compositor over $game_kind passed up to edit mode, which Wine's grab keeps from the pointer"
   exit 0
 fi
-wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit mode"
+wait_until 30 overlay_shown || fail "the overlay is not shown in edit mode"
 sleep 1
 "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
 # sway and weston place a window they manage by themselves (sway centres it); the overlay must
@@ -325,7 +353,7 @@ sleep 0.3
 "${pointer[@]}" click 1
 wait_until 20 editing_is False ||
   fail "a click on the lock button did not leave edit mode"
-wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown after edit mode"
+wait_until 30 overlay_shown || fail "the overlay is not shown after edit mode"
 expect_place "locked where it was dragged" "$px $py 360 470"
 saved=$XDG_CONFIG_HOME/com.corvantis.companion/preferences.json
 [ -f "$saved" ] || saved=$(find "$XDG_CONFIG_HOME" -name preferences.json | head -1)
@@ -342,11 +370,11 @@ expect_above_game "after edit mode"
 through_manager() {
   shortcut "$1"
   wait_until 20 editing_is True || fail "$2: $1 did not open $3"
-  wait_until 30 is_viewable "$overlay" || fail "$2: the overlay is not shown in $3"
+  wait_until 30 overlay_shown || fail "$2: the overlay is not shown in $3"
   sleep 1
   shortcut ctrl+shift+e
   wait_until 20 editing_is False || fail "$2: the edit shortcut did not close $3"
-  wait_until 30 is_viewable "$overlay" || fail "$2: the overlay is not shown after $3"
+  wait_until 30 overlay_shown || fail "$2: the overlay is not shown after $3"
   expect_place "$2" "$px $py 360 470"
   expect_game_focused "$2"
   expect_above_game "$2"
@@ -358,7 +386,7 @@ expect_page "ARAM Mayhem is the chosen queue" "$main_page" \
   "window.__CORVANTIS__.invoke('set_preferences', {patch: {queueId: 2400, followChampion: false}}).then(() => true)" '{"ok":true}'
 through_manager ctrl+shift+a "after the augment comparison" "the augment comparison"
 expect_page "the overlay is hidden" "$main_page" "window.__CORVANTIS__.invoke('set_overlay_visible', {visible: false})" '{"ok":null}'
-wait_until 30 is_unmapped "$overlay" || fail "the overlay did not hide"
+expect_hidden_over_game "hidden after edit mode"
 shown
 expect_place "after a hide and show" "$px $py 360 470"
 game_focused || fail "showing the overlay again took the focus from the game"
@@ -380,6 +408,7 @@ wait_until 60 has_window "Corvantis Overlay" || fail "no overlay window after th
 overlay=$(window_id "Corvantis Overlay")
 main_loaded() { [ "$(page_value "$main_page" "typeof window.__CORVANTIS__")" = object ]; }
 wait_until 60 main_loaded || fail "the main page did not load after the restart"
+wait_until 60 overlay_loaded || fail "the overlay's page did not load after the restart"
 focus_game
 shown
 expect_place "after a restart" "$px $py 360 470"

@@ -10,7 +10,7 @@ wait_for_windows
 read -r x y w h < <(geometry "$main")
 [ "$x $y $w $h" = "400 175 1120 730" ] || fail "main window geometry is $x $y $w $h"
 xprop -id "$main" _MOTIF_WM_HINTS | grep -q "= 0x2, 0x0, 0x0," || fail "main window has decorations"
-is_unmapped "$overlay" || fail "the overlay is shown at start"
+wait_until 30 overlay_hidden || fail "the overlay is shown at start"
 echo "ok: both windows at start-up"
 
 # WebKit's memory-pressure monitor is off in the program and in its web process: its thread

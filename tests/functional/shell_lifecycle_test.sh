@@ -36,10 +36,10 @@ echo "ok: a second launch shows the hidden main window"
 
 # A window-manager close of the overlay is refused: it stays, and so does the program.
 expect_page "the overlay is shown" "$main_page" "window.__CORVANTIS__.invoke('host_show', {label: 'overlay'})" '{"ok":null}'
-wait_until 30 is_viewable "$overlay" || fail "the overlay did not appear"
+wait_until 30 overlay_shown || fail "the overlay did not appear"
 python3 "$here/close_window.py" "$overlay"
 sleep 1
-is_viewable "$overlay" || fail "the overlay closed"
+overlay_shown || fail "the overlay closed"
 kill -0 "$app_pid" || fail "the program ended on the overlay's close"
 echo "ok: the overlay refuses to close"
 

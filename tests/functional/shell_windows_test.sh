@@ -21,7 +21,7 @@ xprop -id "$main" _GTK_THEME_VARIANT | grep -q '"dark"' ||
   fail "main window's theme variant: $(xprop -id "$main" _GTK_THEME_VARIANT)"
 echo "ok: main window geometry and properties"
 
-is_unmapped "$overlay" || fail "the overlay is shown at start"
+wait_until 30 overlay_hidden || fail "the overlay is shown at start"
 expect_page "window queries answer the main window's place" "$main_page" \
   "window.__CORVANTIS__.invoke('host_geometry', {label: 'main'}).then((g) => [g.outer, g.size, g.minimized, g.monitor])" \
   '{"ok":[[400,175],[1120,730],false,[0,0,1920,1080]]}'
@@ -29,7 +29,7 @@ expect_page "window queries answer the main window's place" "$main_page" \
 # A request from a runtime worker is carried to the main thread.
 expect_page "a worker's show request is accepted" "$main_page" \
   "window.__CORVANTIS__.invoke('host_show_from_worker', {label: 'overlay'})" '{"ok":"worker"}'
-wait_until 30 is_viewable "$overlay" || fail "the overlay did not appear"
+wait_until 30 overlay_shown || fail "the overlay did not appear"
 read -r x y w h < <(geometry "$overlay")
 [ "$x $y $w $h" = "32 100 360 410" ] || fail "overlay geometry is $x $y $w $h"
 state=$(xprop -id "$overlay" _NET_WM_STATE)

@@ -79,7 +79,7 @@ labels=$(grep -o "'label': <'[^']*'>" <<<"$layout" | sed "s/'label': <'\(.*\)'>/
 [ "$labels" = "Open Corvantis|Show / hide overlay|Quit Corvantis" ] || fail "the menu holds: $labels"
 menu_id() { grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '('; }
 call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Show / hide overlay')" clicked '<0>' 0 >/dev/null
-wait_until 20 is_viewable "$overlay" || fail "the menu's overlay item did not show the overlay"
+wait_until 20 overlay_shown || fail "the menu's overlay item did not show the overlay"
 echo "ok: the menu has the three items and the overlay item works"
 
 # A host that asks the program to open the menu itself (a right click): the same three items.
@@ -88,7 +88,7 @@ call_item /StatusNotifierItem org.kde.StatusNotifierItem.ContextMenu 1700 900 >/
 wait_until 20 python3 "$here/grabbed.py" keyboard || fail "the program's own menu did not open"
 xdotool key Down Down Return
 wait_until 20 sh -c "! python3 '$here/grabbed.py' keyboard" || fail "the program's own menu stayed open"
-wait_until 20 is_unmapped "$overlay" || fail "the program's own menu did not hide the overlay"
+wait_until 20 overlay_hidden || fail "the program's own menu did not hide the overlay"
 kill -0 "$app_pid" || fail "the program ended on its own menu"
 echo "ok: a right click opens the program's own menu"
 

@@ -1,5 +1,5 @@
 # The real program on a Wayland session: mutter by default, or the compositor the third argument
-# names (weston, or kwin, whose packages the bootstrap does not install and which runs by hand).
+# names (weston or kwin).
 # Without Xwayland's DISPLAY it ends at once and says why. With an X client standing in for the
 # game under Wine: the program and its web processes are X11 clients of the session's Xwayland,
 # none of them a Wayland client; its shortcuts register there and act while the game has the
@@ -79,9 +79,9 @@ click_game() {
 }
 
 click_game
-is_unmapped "$overlay" || fail "the overlay is shown at start"
+wait_until 30 overlay_hidden || fail "the overlay is shown at start"
 on_host xdotool key ctrl+shift+o
-wait_until 20 is_viewable "$overlay" || fail "the toggle shortcut did not show the overlay"
+wait_until 20 overlay_shown || fail "the toggle shortcut did not show the overlay"
 echo "ok: the toggle shortcut shows the overlay while the game has the focus"
 
 read -r ox oy ow oh < <(geometry "$overlay")
@@ -120,7 +120,7 @@ for round in 1 2; do
   wait_until 10 lock_on_screen || {
     on_host import -window root "$artifacts/wayland-session-$compositor-failed.png" || true
     seen="there: $(host_pixel $lock_x $lock_y); the X server stacks $(python3 "$here/stacked_above.py" "$overlay" "$game" || true)"
-    seen+="; the overlay is $(is_viewable "$overlay" && echo shown || echo not shown)"
+    seen+="; the overlay is $(overlay_shown && echo shown || echo not shown)"
     xdotool windowraise "$overlay" || true
     sleep 2
     seen+="; after one more raise the screen shows $(host_pixel $lock_x $lock_y)"
@@ -145,7 +145,8 @@ for round in 1 2; do
   wait_until 20 sh -c "xwininfo -id $overlay | grep -q 'Height: 650'" || fail "round $round: in edit mode the overlay is $(geometry "$overlay")"
   echo "in edit mode the overlay is at $(geometry "$overlay")"
   on_host xdotool key ctrl+shift+e
-  wait_until 20 editing_is False || fail "round $round: the edit shortcut did not leave edit mode"
+  wait_until 20 editing_is False ||
+    fail "round $round: the edit shortcut did not leave edit mode (active: $(xdotool getactivewindow 2>&1), X focus: $(xdotool getwindowfocus 2>&1), the overlay $((overlay)) is $(map_state "$overlay"), the game $((game)))"
   wait_until 20 at_place "32 100 360 470" || fail "round $round: after edit mode the overlay is at $(geometry "$overlay"), not 32 100 360 470"
   echo "ok: round $round: after edit mode the overlay is back at its place"
   click_game
@@ -158,6 +159,36 @@ for round in 1 2; do
   echo "ok: round $round: after edit mode the overlay stays above the game once the game is clicked"
 done
 on_host xdotool key ctrl+shift+o
-wait_until 20 is_unmapped "$overlay" || fail "the toggle shortcut did not hide the overlay"
+wait_until 20 overlay_hidden || fail "the toggle shortcut did not hide the overlay"
 echo "ok: the toggle shortcut hides the overlay"
+
+# Over a focused fullscreen game, shown and hidden by the shortcut a few times: the lock button's
+# red is on the screen each time it is shown, and the game's colour each time it is hidden. A
+# compositor may draw a window mapped while the fullscreen game is active below it. weston draws
+# a focused fullscreen window above every unmanaged one, so there it is not tried.
+if [ "$compositor" != weston ]; then
+  kill "$game_pid"
+  wait "$game_pid" 2>/dev/null || true
+  GDK_BACKEND=x11 python3 "$here/game_window.py" "$work/fullscreen-game.presses" >"$work/fullscreen-game.log" 2>&1 &
+  game_pid=$!
+  wait_until 30 has_window Game || fail "no fullscreen game: $(cat "$work/fullscreen-game.log")"
+  game=$(window_id Game)
+  wait_until 30 sh -c "[ \"\$(xwininfo -id $game | awk -F': +' '/Width|Height/ { printf \"%s \", \$2 }')\" = '1920 1080 ' ]" ||
+    fail "the game is not fullscreen: $(geometry "$game")"
+  xdotool windowactivate "$game" 2>/dev/null || true
+  wait_until 30 sh -c "[ \"\$(xdotool getactivewindow)\" = $((game)) ]" || fail "the fullscreen game did not take the focus"
+  lock_hidden() { [ "$(host_pixel $lock_x $lock_y)" = "#3366CC" ]; }
+  for round in 1 2 3; do
+    on_host xdotool key ctrl+shift+o
+    wait_until 20 overlay_shown || fail "round $round over the fullscreen game: the toggle shortcut did not show the overlay"
+    wait_until 10 lock_on_screen || {
+      on_host import -window root "$artifacts/wayland-session-$compositor-fullscreen-failed.png" || true
+      fail "round $round over the fullscreen game: the lock button is not on the screen (there: $(host_pixel $lock_x $lock_y); artifacts/wayland-session-$compositor-fullscreen-failed.png)"
+    }
+    on_host xdotool key ctrl+shift+o
+    wait_until 20 overlay_hidden || fail "round $round over the fullscreen game: the toggle shortcut did not hide the overlay"
+    wait_until 10 lock_hidden || fail "round $round over the fullscreen game: hidden, the screen shows $(host_pixel $lock_x $lock_y) at the lock button"
+  done
+  echo "ok: over the focused fullscreen game the overlay shows and hides by the shortcut, three times"
+fi
 echo "wayland session test ($compositor) passed"

@@ -59,13 +59,20 @@ gboolean wait_released(gpointer data) {
         return G_SOURCE_CONTINUE;
     }
     native.releasing = false;
-    if (native.show_after_release) {
-        native.show_after_release = false;
+    if (native.show_after_release || native.unmanaged) {
         // The manager may have put back the size it knew while letting go.
         int width = 0, height = 0;
         gtk_window_get_size(native.window, &width, &height);
         gdk_window_resize(own_window(native), width, height);
+    }
+    if (native.show_after_release) {
+        native.show_after_release = false;
         show_window(native);
+    } else if (native.unmanaged) {
+        map_emptied(native);  // taken back hidden: mapped all the same
+    }
+    if (native.unmanaged) {
+        nudge_stacking(native);
     }
     return G_SOURCE_REMOVE;
 }
@@ -98,8 +105,11 @@ void set_window_focusable(NativeWindow& native, bool focusable) {
         return;
     }
     GtkWidget* widget = GTK_WIDGET(native.window);
-    const bool shown = gtk_widget_get_visible(widget) || native.show_after_release;
-    if (gtk_widget_get_visible(widget)) {
+    const bool shown =
+        (gtk_widget_get_visible(widget) && !native.emptied) || native.show_after_release;
+    if (native.emptied) {
+        unmap_emptied(native);  // hidden: the mode changes only while unmapped
+    } else if (gtk_widget_get_visible(widget)) {
         stop_watching_place(native);
         Window focus_to = 0;
         if (native.unmanaged) {

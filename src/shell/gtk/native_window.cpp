@@ -77,7 +77,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 
 // Applies the remembered input shape to the X window.
 void apply_input_shape(NativeWindow& window) {
-    if (window.click_through) {
+    if (window.click_through || window.emptied) {
         cairo_region_t* nothing = cairo_region_create();
         gtk_widget_input_shape_combine_region(GTK_WIDGET(window.window), nothing);
         cairo_region_destroy(nothing);
@@ -91,7 +91,7 @@ void apply_input_shape(NativeWindow& window) {
 // take the pointer over a click-through window. So the shape is set again once mapped.
 gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
     auto* window = static_cast<NativeWindow*>(data);
-    if (window->click_through) {
+    if (window->click_through || window->emptied) {
         gtk_widget_input_shape_combine_region(GTK_WIDGET(window->window), nullptr);
         apply_input_shape(*window);
     }
@@ -235,7 +235,7 @@ void refresh_geometry(NativeWindow& native) {
     int width = 0, height = 0;
     gtk_window_get_size(native.window, &width, &height);
     geometry.inner_size = {static_cast<double>(width), static_cast<double>(height)};
-    geometry.visible = gtk_widget_get_visible(widget);
+    geometry.visible = gtk_widget_get_visible(widget) && !native.emptied;
     GdkWindow* gdk_window = gtk_widget_get_window(widget);
     // Until the X server has mapped the window (and after it unmapped it) the frame extents
     // are the bare window's, typically at the screen's corner: the last placement holds.
@@ -316,7 +316,7 @@ void set_click_through(NativeWindow& native, bool ignore) {
 }
 
 void present_window(NativeWindow& native) {
-    if (!gtk_widget_get_visible(GTK_WIDGET(native.window)))
+    if (!gtk_widget_get_visible(GTK_WIDGET(native.window)) || native.emptied)
         return;
     guint32 time = gtk_get_current_event_time();
     gtk_window_present_with_time(native.window, time ? time : GDK_CURRENT_TIME);

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,12 @@ struct NativeWindow {
     // focus, and then its place is its own origin, not a frame's.
     bool stacked_by_program = false;
     bool unmanaged = false;
+    // Hidden while unmanaged, it stays mapped and is emptied instead (stacked_show_hide.cpp).
+    bool emptied = false;
+    // Unmapped and mapped again after the window is (stacking_nudge.cpp).
+    GtkWindow* nudge_window = nullptr;
+    guint nudge_timer = 0;
+    std::size_t nudges_done = 0;
     bool releasing = false;  // from its manager, before it is mapped unmanaged
     bool show_after_release = false;
     int release_polls_done = 0;

@@ -9,11 +9,72 @@
 #include "shell/gtk/xlib.hpp"
 
 namespace corvantis::shell::gtk {
+namespace {
+
+// Mapped while a focused fullscreen window is active, an unmanaged window is drawn below that
+// window by some compositors (kwin on Wayland), and so is one that had no bounding shape or no
+// opacity when that window took the focus; one mapped and whole then stays above it. So once
+// mapped the unmanaged window stays mapped and whole: hidden, it is emptied instead, drawing
+// only see-through pixels (cut to nothing where no compositor would make them so) and taking
+// no pointer (no input shape). Its page is hidden meanwhile.
+void set_emptied(NativeWindow& native, bool emptied) {
+    native.emptied = emptied;
+    if (native.view) {
+        gtk_widget_set_visible(GTK_WIDGET(native.view), !emptied);
+    }
+    gtk_widget_queue_draw(GTK_WIDGET(native.window));
+    apply_shape(native);
+    set_click_through(native, native.click_through);
+    refresh_geometry(native);
+}
+
+gboolean draw_emptied(GtkWidget*, cairo_t* cairo, gpointer data) {
+    if (static_cast<NativeWindow*>(data)->emptied) {
+        cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cairo);
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void keep_mapped(NativeWindow& native) {
+    g_signal_connect(native.window, "draw", G_CALLBACK(draw_emptied), &native);
+    start_stacking_nudge(native);
+    map_emptied(native);
+    nudge_stacking(native);  // should a fullscreen window be active already
+}
+
+void map_emptied(NativeWindow& native) {
+    GtkWidget* widget = GTK_WIDGET(native.window);
+    set_emptied(native, true);
+    const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+    gtk_window_move(native.window, native.placed_outer.x / scale, native.placed_outer.y / scale);
+    gtk_widget_show(widget);
+}
+
+void unmap_emptied(NativeWindow& native) {
+    if (native.emptied) {
+        gtk_widget_hide(GTK_WIDGET(native.window));
+        set_emptied(native, false);
+    }
+}
 
 void show_window(NativeWindow& native) {
     GtkWidget* widget = GTK_WIDGET(native.window);
     if (native.releasing) {
         native.show_after_release = true;
+        return;
+    }
+    if (native.emptied) {
+        // At its place already, unless the program moved it meanwhile, and raised over
+        // whatever came since.
+        const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+        gdk_window_move(own_window(native), native.placed_outer.x / scale,
+                        native.placed_outer.y / scale);
+        set_emptied(native, false);
+        gdk_window_raise(own_window(native));
         return;
     }
     if (native.stacked_by_program && !gtk_widget_get_visible(widget)) {
@@ -48,6 +109,11 @@ void show_window(NativeWindow& native) {
 void hide_window(NativeWindow& native) {
     native.show_after_release = false;
     stop_watching_place(native);
+    if (native.stacked_by_program && native.unmanaged &&
+        gtk_widget_get_visible(GTK_WIDGET(native.window))) {
+        set_emptied(native, true);
+        return;
+    }
     Window focus_to = 0;
     if (native.stacked_by_program && !native.unmanaged &&
         gtk_widget_get_visible(GTK_WIDGET(native.window))) {

@@ -19,6 +19,17 @@ inline GdkWindow* own_window(NativeWindow& native) {
 void apply_shape(NativeWindow& native);
 void pace_frames_when_managed(NativeWindow& native);
 
+// The unmanaged window's show and hide (stacked_show_hide.cpp): once mapped it stays mapped,
+// emptied while hidden. Unmapped and filled again only to be handed to the manager.
+void keep_mapped(NativeWindow& native);  // once, at the start
+void map_emptied(NativeWindow& native);
+void unmap_emptied(NativeWindow& native);
+
+// The compositor's stacking nudged after the unmanaged window is mapped anew
+// (stacking_nudge.cpp).
+void start_stacking_nudge(NativeWindow& native);  // once, at the start
+void nudge_stacking(NativeWindow& native);
+
 // The hand-over to the manager (manager_handover.cpp): whose dialog the window is, if anyone's.
 void set_owner(NativeWindow& native, Window owner);
 

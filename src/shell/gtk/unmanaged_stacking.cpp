@@ -45,7 +45,7 @@ GdkFilterReturn watch_screen(GdkXEvent* xevent, GdkEvent*, gpointer data) {
 // so the unmanaged window is cut to what its page draws. Managed (edit mode) it stays whole,
 // since the window's shape also bounds where it takes the pointer. The cut is the X server's
 // alone: GTK, told of it, draws the accelerated view's frame into a shaped window at the wrong
-// height, and most of the card would stay black.
+// height, and most of the card would stay black. Emptied while hidden, it is cut to nothing.
 void apply_shape(NativeWindow& native) {
     GtkWidget* widget = GTK_WIDGET(native.window);
     GdkWindow* own = own_window(native);
@@ -54,8 +54,14 @@ void apply_shape(NativeWindow& native) {
     }
     Display* display = GDK_WINDOW_XDISPLAY(own);
     const Window window = GDK_WINDOW_XID(own);
-    const bool cut = native.unmanaged && !native.content_region.empty() &&
-                     !gdk_screen_is_composited(gtk_widget_get_screen(widget));
+    const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(widget));
+    if (native.emptied && !composited) {
+        XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
+                                Unsorted);
+        return;
+    }
+    const bool cut =
+        native.unmanaged && !native.emptied && !native.content_region.empty() && !composited;
     if (!cut) {
         XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
         return;
@@ -110,6 +116,8 @@ void start_program_stacking(NativeWindow& native) {
     follow_place_changes(native);
     g_signal_connect(gtk_widget_get_screen(widget), "composited-changed",
                      G_CALLBACK(composited_changed), &native);
+    // Mapped from the start, before any game goes fullscreen, and emptied until shown.
+    keep_mapped(native);
 }
 
 void set_content_region(NativeWindow& native, std::vector<LogicalRect> parts) {
