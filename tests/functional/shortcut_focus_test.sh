@@ -66,11 +66,11 @@ fullscreen() { [ "$(geometry "$game")" = "0 0 1920 1080" ]; }
 shortcut() {
   xdotool key "$1"
   wait_until 20 editing_is "$3" || fail "$2: $1 left editing $(page_value "$main_page" "window.__CORVANTIS__.invoke('get_state').then((s) => s.editing)")"
-  wait_until 30 is_viewable "$overlay" || fail "$2: the overlay is not shown"
+  wait_until 30 overlay_shown || fail "$2: the overlay is not shown"
 }
 toggle() {
   xdotool key ctrl+shift+o
-  wait_until 30 "$2" "$overlay" || fail "$1: the toggle shortcut did not leave the overlay $2"
+  wait_until 30 "$2" || fail "$1: the toggle shortcut did not leave the overlay $2"
 }
 
 expect_page "ARAM Mayhem is the chosen queue" "$main_page" \
@@ -78,7 +78,7 @@ expect_page "ARAM Mayhem is the chosen queue" "$main_page" \
 xdotool windowactivate "$game" 2>/dev/null || true
 expect_game_keyboard "the game windowed"
 
-toggle "shown first" is_viewable
+toggle "shown first" overlay_shown
 expect_game_keyboard "shown by the shortcut over the windowed game"
 
 read -r lx ly lw lh < <(page_value "$overlay_page" "until(() => document.querySelector('.overlay-lock')).then((e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round).join(' '); })")
@@ -104,9 +104,9 @@ xdotool windowactivate "$game" 2>/dev/null || true
 expect_game_keyboard "the game made fullscreen"
 
 for round in 1 2; do
-  toggle "round $round: hidden" is_unmapped
+  toggle "round $round: hidden" overlay_hidden
   expect_game_keyboard "round $round: hidden by the shortcut over the fullscreen game"
-  toggle "round $round: shown" is_viewable
+  toggle "round $round: shown" overlay_shown
   expect_game_keyboard "round $round: shown by the shortcut over the fullscreen game"
   wait_until 10 above_game || fail "round $round: the overlay is under the game ($(python3 "$here/stacked_above.py" "$overlay" "$game"))"
   fullscreen || fail "round $round: the game is no longer fullscreen: $(geometry "$game")"
@@ -117,9 +117,9 @@ shortcut ctrl+shift+e "edit mode over the fullscreen game" True
 expect_overlay_keyboard "edit mode over the fullscreen game"
 shortcut ctrl+shift+e "edit mode over the fullscreen game ended" False
 expect_game_keyboard "edit mode over the fullscreen game ended"
-toggle "hidden after edit mode over the fullscreen game" is_unmapped
+toggle "hidden after edit mode over the fullscreen game" overlay_hidden
 expect_game_keyboard "hidden after edit mode over the fullscreen game"
-toggle "shown after edit mode over the fullscreen game" is_viewable
+toggle "shown after edit mode over the fullscreen game" overlay_shown
 expect_game_keyboard "shown after edit mode over the fullscreen game"
 wait_until 10 fullscreen || fail "the game is no longer fullscreen: $(geometry "$game")"
 echo "shortcut focus test ($manager) passed"
