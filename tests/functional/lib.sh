@@ -445,6 +445,9 @@ start_wine_game() {
   [ -d "$template" ] || fail "no Wine prefix at $template: the functional.wine_prefix fixture makes it"
   [ -f "$exe" ] || fail "$exe is not built"
   export WINEPREFIX=$work/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Mesa renders a Direct3D game in its own thread: its rasterizer threads would double the
+  # game's processor time on a machine of two cores.
+  export LP_NUM_THREADS=0
   cp -al "$template" "$WINEPREFIX"
   (cd "$template" && find . -type f ! -iregex '.*\.\(dll\|exe\|sys\|drv\|ocx\|acm\|cpl\|tlb\|ds\|nls\)' \
     -exec sh -c 'for f; do cp --remove-destination -p "$f" "$0/$f"; done' "$WINEPREFIX" {} +)
