@@ -90,7 +90,7 @@ frames() { { grep '^frames ' "$presses" || echo "frames 0"; } | tail -1 | cut -d
 frames_beyond() { [ "$(frames)" -gt "$1" ]; }
 d3d_colour="#2A804E"
 expect_game_renders() {
-  case $game_kind in wine-d3d*) ;; *) return 0 ;; esac
+  case $game_kind in *-d3d*) ;; *) return 0 ;; esac
   local before
   before=$(frames)
   wait_until 20 frames_beyond $((${before:-0} + 30)) ||
@@ -295,6 +295,11 @@ wait_until 30 is_viewable "$overlay" || fail "the overlay is not shown in edit m
 sleep 1
 "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
 expect_card_drawn "in edit mode"
+# What this game is here for: it gave the screen back when edit mode took the focus.
+if [ "$game_kind" = wine-d3d-exclusive ]; then
+  wait_until 10 is_minimized "$game" || fail "in edit mode the game in exclusive fullscreen is not minimized ($(map_state "$game"))"
+  echo "ok: in edit mode the game in exclusive fullscreen is minimized, the card on the screen"
+fi
 # sway and weston place a window they manage by themselves (sway centres it); the overlay must
 # be back at its place after edit mode.
 case $manager in
