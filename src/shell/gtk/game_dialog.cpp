@@ -22,7 +22,7 @@ struct XFreeRelease {
     void operator()(Window* windows) const { XFree(windows); }
 };
 
-// The window's parent and, when asked, the root's children from bottom to top.
+// The window's parent and, when asked, its children from bottom to top.
 bool query_tree(Display* display, Window window, Window& parent, std::vector<Window>* children) {
     Window root = 0;
     Window* listed = nullptr;
