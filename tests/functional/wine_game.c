@@ -89,7 +89,8 @@ typedef IDirect3D9*(WINAPI* create_direct3d)(UINT);
  * once Direct3D allows it. */
 static int render(HWND window) {
     HMODULE library = LoadLibraryA("d3d9.dll");
-    create_direct3d create = library ? (create_direct3d)(void*)GetProcAddress(library, "Direct3DCreate9") : NULL;
+    create_direct3d create =
+        library ? (create_direct3d)(void*)GetProcAddress(library, "Direct3DCreate9") : NULL;
     IDirect3D9* direct3d = create ? create(D3D_SDK_VERSION) : NULL;
     if (!direct3d) {
         fprintf(stderr, "no Direct3D 9\n");
@@ -150,7 +151,8 @@ static int render(HWND window) {
             lost = TRUE;
         }
         if (state == D3D_OK && !IsIconic(window)) {
-            IDirect3DDevice9_Clear(device, 0, NULL, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0x2a, 0x80, 0x4e), 1.0f, 0);
+            IDirect3DDevice9_Clear(device, 0, NULL, D3DCLEAR_TARGET,
+                                   D3DCOLOR_XRGB(0x2a, 0x80, 0x4e), 1.0f, 0);
             IDirect3DDevice9_BeginScene(device);
             IDirect3DDevice9_EndScene(device);
             if (SUCCEEDED(IDirect3DDevice9_Present(device, NULL, NULL, NULL, NULL))) {
