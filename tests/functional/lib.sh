@@ -447,17 +447,26 @@ host_pixel() {
 
 # start_wine_game <record file> [variant...]: the Windows stand-in game (wine_game.c) under Wine,
 # in a prefix of the test's own copied from the one the functional.wine_prefix fixture made, in
-# the background; sets game_pid. The copy links the program files, which Wine only reads, and
+# the background; sets game_pid. The first variant "desktop" runs it in a Wine virtual desktop
+# of the screen's size, one X window called "Game - Wine desktop". The copy links the program files, which Wine only reads, and
 # copies the rest (registry, settings), which it may rewrite in place.
 start_wine_game() {
   local template=$build_dir/tests/functional/wine-prefix exe=$build_dir/tests/functional/wine_game.exe
   [ -d "$template" ] || fail "no Wine prefix at $template: the functional.wine_prefix fixture makes it"
   [ -f "$exe" ] || fail "$exe is not built"
   export WINEPREFIX=$work/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Mesa renders a Direct3D game in its own thread: its rasterizer threads would double the
+  # game's processor time on a machine of two cores.
+  export LP_NUM_THREADS=0
   cp -al "$template" "$WINEPREFIX"
   (cd "$template" && find . -type f ! -iregex '.*\.\(dll\|exe\|sys\|drv\|ocx\|acm\|cpl\|tlb\|ds\|nls\)' \
     -exec sh -c 'for f; do cp --remove-destination -p "$f" "$0/$f"; done' "$WINEPREFIX" {} +)
-  wine "$exe" "Z:$1" "${@:2}" >"$work/game.log" 2>&1 &
+  local in_desktop=()
+  if [ "${2:-}" = desktop ]; then
+    in_desktop=(explorer /desktop=Game,1920x1080)
+    set -- "$1" "${@:3}"
+  fi
+  wine "${in_desktop[@]}" "$exe" "Z:$1" "${@:2}" >"$work/game.log" 2>&1 &
   game_pid=$!
   at_exit 'wineserver -k 2>/dev/null; wait "$game_pid" 2>/dev/null'
 }

@@ -10,9 +10,13 @@
 # mode, where the whole 360 x 650 overlay takes the pointer; dragged there and locked, it stays
 # where it was left through a hide and show and a restart.
 # Argument 5 is the game: "python" (game_window.py, the default) or the Windows stand-in under
-# Wine, "wine" or a variant of it ("wine-topmost", "wine-clip", "wine-mode"). Wine confines the
-# cursor to the focused fullscreen game with a pointer grab of its own, so over it the lock
-# button's click reaches the game as well as the program.
+# Wine, "wine" or a variant of it ("wine-topmost", "wine-clip", "wine-mode", and "wine-d3d" and
+# "wine-d3d-exclusive", which render with Direct3D, windowed or in exclusive fullscreen;
+# "wine-desktop-<variant>" runs it in a Wine virtual desktop). Wine
+# confines the cursor to the focused fullscreen game with a pointer grab of its own, so over it
+# the lock button's click reaches the game as well as the program. A Direct3D game must go on
+# rendering with the overlay shown and after edit mode; one in exclusive fullscreen minimizes
+# itself while another window has the focus, in edit mode, and the card stays on the screen.
 source "$(dirname "$0")/lib.sh"
 manager=${3:-openbox}
 compositor=${4:-none}
@@ -55,11 +59,16 @@ case $game_kind in
     at_exit 'kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null'
     ;;
   wine) start_wine_game "$presses" ;;
+  wine-desktop-*)
+    start_wine_game "$presses" desktop "${game_kind#wine-desktop-}"
+    game_title="Game - Wine desktop"
+    ;;
   wine-*) start_wine_game "$presses" "${game_kind#wine-}" ;;
   *) fail "no game called $game_kind" ;;
 esac
-wait_until 30 has_window Game || fail "no game window: $(cat "$work/game.log")"
-game=$(window_id Game)
+game_title=${game_title:-Game}
+wait_until 30 has_window "$game_title" || fail "no game window: $(cat "$work/game.log")"
+game=$(window_id "$game_title")
 fullscreen() { [ "$(geometry "$game")" = "0 0 1920 1080" ]; }
 wait_until 30 fullscreen || fail "the game is not fullscreen: $(geometry "$game")"
 
@@ -76,7 +85,24 @@ expect_game_focused() {
   wait_until 10 game_has_keyboard ||
     fail "$1: the game does not have the focus (active: $(xdotool getactivewindow 2>&1), X focus: $(xdotool getwindowfocus 2>&1), the game is $((game)))"
   fullscreen || fail "$1: the game is no longer fullscreen: $(geometry "$game")"
+  is_viewable "$game" && ! is_minimized "$game" || fail "$1: the game is not shown ($(map_state "$game"))"
   echo "ok: $1: the game has the focus"
+  expect_game_renders "$1"
+}
+# A Direct3D game writes how many frames it presented; it renders when that grows by half a
+# second's worth, and what it renders is on the screen away from the card.
+frames() { { grep '^frames ' "$presses" || echo "frames 0"; } | tail -1 | cut -d' ' -f2; }
+frames_beyond() { [ "$(frames)" -gt "$1" ]; }
+d3d_colour="#2A804E"
+expect_game_renders() {
+  case $game_kind in *-d3d*) ;; *) return 0 ;; esac
+  local before
+  before=$(frames)
+  wait_until 20 frames_beyond $((${before:-0} + 30)) ||
+    fail "$1: the game does not render: $(frames) frames, $before before; it wrote: $(grep -v '^press\|^key\|^frames' "$presses" | tail -5 | tr '\n' ';')"
+  wait_until 10 pixel_is 1700 1000 "$d3d_colour" ||
+    fail "$1: the screen shows $(pixel 1700 1000) away from the card, not the game's rendering $d3d_colour"
+  echo "ok: $1: the game renders"
 }
 shortcut() { "${pointer[@]}" key "$1"; }
 focus_game() {
@@ -158,6 +184,7 @@ expect_place() {
   echo "ok: $1: the overlay is at $2"
 }
 pixel() { "${screen[@]}" "$screen_pixel" "$1" "$2"; }
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 game_presses() { grep -c '^press ' "$presses" || true; }
 last_press() { grep '^press ' "$presses" | tail -1; }
 game_keys() { grep -c '^key ' "$presses" || true; }
@@ -172,7 +199,13 @@ shown() {
 }
 
 focus_game
+# In a virtual desktop the game's window comes a while after the desktop's: a key pressed before
+# would reach no game.
+expect_game_renders "at start"
 "${pointer[@]}" mousemove 1700 900
+# There the manager's activation gives the keys to Wine's desktop, not to the game in it, until
+# the player clicks the game.
+case $game_kind in wine-desktop-*) "${pointer[@]}" click 1 && sleep 0.5 ;; esac
 # Whether the focused game gets the keys: under icewm Wine's window never does (icewm sets the
 # focus on a window of its own after Wine took it), with the program or without.
 keys_before=$(game_keys)
@@ -189,6 +222,7 @@ else
 fi
 expect_place "shown first" "32 100 360 470"
 game_focused || fail "showing the overlay took the focus from the game"
+expect_game_renders "with the overlay shown"
 if [ "$game_takes_keys" = yes ]; then
   keys_before=$(game_keys)
   "${pointer[@]}" key x
@@ -218,7 +252,6 @@ if [ "$compositor" = none ]; then
   echo "ok: without a compositor the overlay is cut to its card"
 fi
 game_colour=$(pixel 1700 1000)
-pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 wait_until 10 pixel_is $outside_x $outside_y "$game_colour" ||
   fail "outside the card the screen shows $(pixel $outside_x $outside_y), not the game's $game_colour"
 expect_card_drawn "shown first"
@@ -277,6 +310,7 @@ if [ "$game_kind" != python ] && [ "$game_takes_keys" = no ]; then
   # shortcut, a key grab, still leaves edit mode.
   wait_until 30 overlay_shown || fail "the overlay is not shown in edit mode"
   "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
+  expect_card_drawn "in edit mode"
   python3 "$here/grabbed.py" pointer && echo "note: in edit mode Wine still holds the pointer grab"
   "${pointer[@]}" key ctrl+shift+e
   wait_until 20 editing_is False || fail "the edit shortcut did not leave edit mode"
@@ -288,6 +322,12 @@ fi
 wait_until 30 overlay_shown || fail "the overlay is not shown in edit mode"
 sleep 1
 "${screen[@]}" import -window root "$artifacts/overlay-$manager-$compositor$shot_suffix-edit.png" || echo "note: no screenshot taken"
+expect_card_drawn "in edit mode"
+# What this game is here for: it gave the screen back when edit mode took the focus.
+if [ "$game_kind" = wine-d3d-exclusive ]; then
+  wait_until 10 is_minimized "$game" || fail "in edit mode the game in exclusive fullscreen is not minimized ($(map_state "$game"))"
+  echo "ok: in edit mode the game in exclusive fullscreen is minimized, the card on the screen"
+fi
 # sway and weston place a window they manage by themselves (sway centres it); the overlay must
 # be back at its place after edit mode.
 case $manager in
@@ -348,6 +388,7 @@ pointer_free() { ! python3 "$here/grabbed.py" pointer; }
 wait_until 20 pointer_free || fail "the window manager still holds the pointer after the drag (overlay at $(place))"
 read -r px py _ _ < <(place)
 echo "dragged to $px $py"
+expect_card_drawn "dragged in edit mode"
 "${pointer[@]}" mousemove $((px + lx + lw / 2)) $((py + ly + lh / 2))
 sleep 0.3
 "${pointer[@]}" click 1
@@ -372,6 +413,7 @@ through_manager() {
   wait_until 20 editing_is True || fail "$2: $1 did not open $3"
   wait_until 30 overlay_shown || fail "$2: the overlay is not shown in $3"
   sleep 1
+  expect_card_drawn "$2: in $3"
   shortcut ctrl+shift+e
   wait_until 20 editing_is False || fail "$2: the edit shortcut did not close $3"
   wait_until 30 overlay_shown || fail "$2: the overlay is not shown after $3"

@@ -33,6 +33,14 @@ void ask_manager(NativeWindow& native, Window about, const char* request,
 
 constexpr long from_pager = 2;
 
+bool minimized(GdkDisplay* gdk_display, Window window) {
+    constexpr unsigned long iconic = 3;
+    const auto state =
+        property_items(gdk_display, window, "WM_STATE",
+                       gdk_x11_get_xatom_by_name_for_display(gdk_display, "WM_STATE"));
+    return !state.empty() && state[0] == iconic;
+}
+
 }  // namespace
 
 void note_focus_before(NativeWindow& native) {
@@ -53,7 +61,15 @@ Window focus_to_give_back(NativeWindow& native) {
     const Window active = active_window(own);
     // Still the one before: the manager may not have moved the focus yet (edit mode left at
     // once), and may end its fullscreen when it does.
-    return active == 0 || active == before || active == GDK_WINDOW_XID(own) ? before : 0;
+    const Window to = active == 0 || active == before || active == GDK_WINDOW_XID(own) ? before : 0;
+    // A game that minimized itself when it lost the focus (exclusive fullscreen) is brought back
+    // before the window goes: a manager focuses some window when the focused one is unmapped
+    // (mutter the last one not minimized, the main window), and a later request might lose.
+    if (to && minimized(gdk_window_get_display(own), to)) {
+        ask_manager(native, to, "_NET_ACTIVE_WINDOW",
+                    {from_pager, gdk_x11_get_server_time(own), 0, 0, 0});
+    }
+    return to;
 }
 
 // After the managed window is unmapped, which the manager handles first (and may focus some

@@ -79,10 +79,10 @@ gboolean wait_released(gpointer data) {
 
 }  // namespace
 
-// Managed, the window is made a dialog of the focused fullscreen game, so that a manager
-// which would keep the game above it still puts it over the game; unmanaged, it is no one's.
-// A dialog in type too: marco keeps a fullscreen window on top while a window it owns has the
-// focus, and lifts that one along only when it is a dialog. Unmanaged it is a utility window,
+// Managed, the window is made a dialog of the fullscreen game where the manager would keep the
+// game above it otherwise (game_dialog.cpp); unmanaged, it is no one's. A dialog in type too:
+// marco keeps a fullscreen window on top while a window it owns has the focus, and lifts that
+// one along only when it is a dialog. Unmanaged it is a utility window,
 // a type that sway does not give the keyboard to when such a window is mapped (the shortcuts
 // then reached the program only now and then).
 void set_owner(NativeWindow& native, Window owner) {

@@ -73,6 +73,11 @@ struct NativeWindow {
     // whether that one was fullscreen, which a manager may end while another has the focus.
     unsigned long focus_before = 0;  // an X window
     bool focus_before_fullscreen = false;
+    // Managed, whose dialog it is (an X window, or 0), and the look at the stacking that decides.
+    unsigned long dialog_of = 0;
+    guint stacking_poll = 0;
+    int stacking_polls_done = 0;
+    int game_above_seen = 0;
     // The place it had when handed to its manager, which it keeps unless the player drags it.
     PhysicalPosition place_before_managed;
     bool dragged_by_player = false;

@@ -88,11 +88,14 @@ void show_window(NativeWindow& native) {
             gdk_window_move(own_window(native), x, y);
         }
     }
-    if (native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget)) {
+    const bool handed_over =
+        native.stacked_by_program && !native.unmanaged && !gtk_widget_get_visible(widget);
+    if (handed_over) {
         native.place_before_managed = native.placed_outer;
         native.dragged_by_player = false;
         watch_place(native);
-        set_owner(native, focused_fullscreen(own_window(native)));
+        native.dialog_of = 0;
+        set_owner(native, 0);
     }
     if (native.stacked_by_program && !native.unmanaged) {
         note_focus_before(native);
@@ -103,6 +106,9 @@ void show_window(NativeWindow& native) {
         // over every other window while it has the focus; so it takes the focus, as the mode
         // allows. The server's time: the player's last click on the game came before.
         gtk_window_present_with_time(native.window, gdk_x11_get_server_time(own_window(native)));
+    }
+    if (handed_over) {
+        watch_stacking_over_game(native);
     }
 }
 

@@ -33,6 +33,12 @@ void nudge_stacking(NativeWindow& native);
 // The hand-over to the manager (manager_handover.cpp): whose dialog the window is, if anyone's.
 void set_owner(NativeWindow& native, Window owner);
 
+// The game's dialog only where needed (game_dialog.cpp). Once the window handed to the manager
+// is shown, it becomes the dialog of the fullscreen game it took the focus from if the manager
+// keeps that game above it; and is no one's again if the game minimizes.
+void watch_stacking_over_game(NativeWindow& native);
+void follow_minimized_game(NativeWindow& native);
+
 // The focus handed back (focus_handback.cpp). Shown managed, the window takes the focus: the
 // window that had it is noted first, and given it back once the managed window is unmapped.
 void note_focus_before(NativeWindow& native);

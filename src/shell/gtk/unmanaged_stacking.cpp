@@ -114,6 +114,7 @@ void start_program_stacking(NativeWindow& native) {
         root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
     gdk_window_add_filter(root, watch_screen, &native);
     follow_place_changes(native);
+    follow_minimized_game(native);
     g_signal_connect(gtk_widget_get_screen(widget), "composited-changed",
                      G_CALLBACK(composited_changed), &native);
     // Mapped from the start, before any game goes fullscreen, and emptied until shown.
