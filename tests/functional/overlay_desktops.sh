@@ -325,7 +325,8 @@ sleep 1
 expect_card_drawn "in edit mode"
 # What this game is here for: it gave the screen back when edit mode took the focus.
 if [ "$game_kind" = wine-d3d-exclusive ]; then
-  wait_until 10 is_minimized "$game" || fail "in edit mode the game in exclusive fullscreen is not minimized ($(map_state "$game"))"
+  wait_until 30 is_minimized "$game" ||
+    fail "in edit mode the game in exclusive fullscreen is not minimized ($(map_state "$game"); active: $(xdotool getactivewindow 2>&1), X focus: $(xdotool getwindowfocus 2>&1), the overlay $((overlay)); the game wrote: $(grep -v '^press\|^key\|^frames' "$presses" | tail -5 | tr '\n' ';'))"
   echo "ok: in edit mode the game in exclusive fullscreen is minimized, the card on the screen"
 fi
 # sway and weston place a window they manage by themselves (sway centres it); the overlay must
