@@ -279,6 +279,8 @@ is_unmapped() { [ "$(map_state "$1")" = "IsUnMapped" ]; }
 is_minimized() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state: Iconic"; }
 # A manager puts WM_STATE on each client window it manages.
 is_managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"; }
+# What a wait on a window's state saw, for its failure message.
+window_state() { echo "$(map_state "$1"), $(xprop -id "$1" WM_STATE _NET_WM_STATE 2>&1 | tr -s '\n\t' '  ')"; }
 
 # Absolute position and size of a window: "x y width height".
 geometry() {

@@ -81,7 +81,7 @@ choose_from_menu() {
 
 hide_to_tray() {
   python3 "$here/close_window.py" "$main"
-  wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+  wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray: $(window_state "$main")"
   kill -0 "$app_pid" || fail "the program ended on the close"
 }
 
@@ -122,7 +122,7 @@ echo "ok: plasmashell ending brings the hidden main window back"
 
 # With no panel the watcher still says a host is there: closing minimizes instead.
 python3 "$here/close_window.py" "$main"
-wait_until 20 is_minimized "$main" || fail "with no panel the close did not minimize the main window"
+wait_until 20 is_minimized "$main" || fail "with no panel the close did not minimize the main window: $(window_state "$main")"
 echo "ok: with no panel, closing minimizes the main window"
 
 start_plasma

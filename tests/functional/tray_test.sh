@@ -66,7 +66,7 @@ grep -q "'IconPixmap': <\[(32, 32," <<<"$properties" || fail "the item's icon: $
 echo "ok: a watcher started after the program gets the icon"
 
 python3 "$here/close_window.py" "$main"
-wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray: $(window_state "$main")"
 kill -0 "$app_pid" || fail "the program ended on the close"
 call_item /StatusNotifierItem org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
 wait_until 20 is_viewable "$main" || fail "Activate did not bring the main window back"
@@ -118,7 +118,7 @@ start_program
 wait_for_windows
 wait_until 20 registered_at_least 3 || fail "the icon did not register with a running watcher"
 python3 "$here/close_window.py" "$main"
-wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray: $(window_state "$main")"
 call_item /MenuBar com.canonical.dbusmenu.Event "$(menu_id 'Quit Corvantis')" clicked '<0>' 0 >/dev/null || true
 wait_for_exit 30
 [ "$exit_code" -eq 0 ] || fail "the second run ended with $exit_code"
@@ -165,7 +165,7 @@ wait_until 20 registered_at_least 4 || fail "the icon did not register with the 
 start_host register
 wait_until 20 grep -q "^host " "$work/watcher.log" || fail "the host did not register"
 python3 "$here/close_window.py" "$main"
-wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray: $(window_state "$main")"
 stop_host
 wait_until 20 asked_after_host_left ||
   fail "the program did not ask the watcher after the host left: $(cat "$work/watcher.log")"
@@ -183,11 +183,11 @@ start_watcher
 wait_until 20 registered_at_least 5 || fail "the icon did not register with the silent watcher"
 start_host
 python3 "$here/close_window.py" "$main"
-wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray"
+wait_until 20 is_unmapped "$main" || fail "closing did not hide the main window to the tray: $(window_state "$main")"
 stop_host
 wait_until 20 is_viewable "$main" || fail "the host's name leaving left the main window hidden"
 python3 "$here/close_window.py" "$main"
-wait_until 20 is_minimized "$main" || fail "with the host gone the close did not minimize the window"
+wait_until 20 is_minimized "$main" || fail "with the host gone the close did not minimize the window: $(window_state "$main")"
 echo "ok: where the watcher never tells, the host's name leaving brings the hidden window back"
 # No icon is left to quit from.
 kill -TERM "$app_pid"
