@@ -191,12 +191,12 @@ struct StatusNotifierItem::Impl {
         auto names = call(bus_daemon, bus_daemon_path, bus_daemon, "ListNames", nullptr, "(as)");
         if (!names)
             return;
-        GVariantIter* iter = nullptr;
+        unique_variant list(g_variant_get_child_value(names.get(), 0));
+        GVariantIter iter;
+        g_variant_iter_init(&iter, list.get());
         const char* name = nullptr;
-        g_variant_get(names.get(), "(as)", &iter);
-        while (g_variant_iter_next(iter, "&s", &name))
+        while (g_variant_iter_next(&iter, "&s", &name))
             hosts.name_appeared(name);
-        g_variant_iter_free(iter);
     }
 
     Status show() {
