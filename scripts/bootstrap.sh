@@ -18,6 +18,7 @@ packages=(
   desktop-file-utils stress-ng minisign
   wine wine64 gcc-mingw-w64-x86-64-win32
   linux-perf
+  plasma-workspace plasma-desktop
 )
 
 missing=()

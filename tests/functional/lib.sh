@@ -288,6 +288,8 @@ overlay_hidden() {
 overlay_shown() { is_viewable "$overlay" && [ "$(overlay_page_state)" = visible ]; }
 # A manager puts WM_STATE on each client window it manages.
 is_managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"; }
+# What a wait on a window's state saw, for its failure message.
+window_state() { echo "$(map_state "$1"), $(xprop -id "$1" WM_STATE _NET_WM_STATE 2>&1 | tr -s '\n\t' '  ')"; }
 
 # Absolute position and size of a window: "x y width height".
 geometry() {

@@ -3,17 +3,7 @@
 # instead. In a mount namespace of its own it adds a root of its own (CORVANTIS_TEST_ROOT/
 # root.pem, with root.key) to the system bundle; the fakes name 127.0.0.1 in their certificates.
 # In a PID namespace of its own no other test's fake clients show in /proc.
-if [ -z "${CORVANTIS_OWN_PROCESSES:-}" ]; then
-  export CORVANTIS_OWN_PROCESSES=1
-  isolate=(unshare --mount --pid --fork --mount-proc)
-  [ "$(id -u)" -eq 0 ] || isolate=(unshare --mount --pid --fork --mount-proc --map-root-user)
-  # Two commands keep bash from becoming the namespace's first process (which ignores signals
-  # it has no handler for, so a time-out could not end the test). The namespace's end kills what
-  # is left in it, so the X server is given a moment to remove its lock and socket files first.
-  exec "${isolate[@]}" bash -c 'bash "$0" "$@"; status=$?
-    for _ in {1..50}; do pgrep -x Xvfb >/dev/null || break; sleep 0.1; done
-    exit $status' "$0" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/own_processes.sh"
 set -euo pipefail
 if [ -z "${CORVANTIS_TEST_ROOT:-}" ]; then
   CORVANTIS_TEST_ROOT=$(mktemp -d)

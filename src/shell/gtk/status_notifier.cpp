@@ -7,6 +7,7 @@
 
 #include "shell/gtk/handles.hpp"
 #include "shell/gtk/tray_menu.hpp"
+#include "shell/tray_hosts.hpp"
 
 namespace corvantis::shell::gtk {
 namespace {
@@ -14,6 +15,8 @@ namespace {
 constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcher_path = "/StatusNotifierWatcher";
 constexpr const char* item_path = "/StatusNotifierItem";
+constexpr const char* bus_daemon = "org.freedesktop.DBus";
+constexpr const char* bus_daemon_path = "/org/freedesktop/DBus";
 constexpr int call_timeout_ms = 2000;
 
 constexpr const char* item_xml = R"xml(<node>
@@ -95,6 +98,10 @@ struct StatusNotifierItem::Impl {
     guint watch_id = 0;
     guint host_registered_id = 0;
     guint host_unregistered_id = 0;
+    guint host_names_id = 0;
+    TrayHosts hosts;
+    // Cancelled when the item goes, so that no late answer reaches it.
+    unique_gobject<GCancellable> pending{g_cancellable_new()};
     std::unique_ptr<TrayMenu> menu;
     bool wanted = false;
     bool shown = false;
@@ -110,10 +117,11 @@ struct StatusNotifierItem::Impl {
         return reply;
     }
 
-    bool host_registered() {
-        auto reply =
-            call(watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
-                 g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"), "(v)");
+    static GVariant* host_registered_question() {
+        return g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered");
+    }
+
+    static bool registered_in(const unique_variant& reply) {
         if (!reply)
             return false;
         unique_variant boxed(g_variant_get_child_value(reply.get(), 0));
@@ -122,9 +130,73 @@ struct StatusNotifierItem::Impl {
                g_variant_get_boolean(value.get());
     }
 
+    bool host_registered() {
+        return registered_in(call(watcher_name, watcher_path, "org.freedesktop.DBus.Properties",
+                                  "Get", host_registered_question(), "(v)")) &&
+               hosts.watcher_believed();
+    }
+
     void release_name() {
-        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        call(bus_daemon, bus_daemon_path, bus_daemon, "ReleaseName",
              g_variant_new("(s)", bus_name.c_str()), "(u)");
+    }
+
+    // Asked without waiting: the watcher's word about the host that left comes first.
+    void ask_watcher_after_loss() {
+        g_dbus_connection_call(
+            connection.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+            host_registered_question(), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            call_timeout_ms, pending.get(),
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                GError* raw = nullptr;
+                unique_variant reply(
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+                unique_error error(raw);
+                if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                    return;
+                auto& self = *static_cast<Impl*>(data);
+                const std::optional<bool> answer =
+                    reply ? std::optional<bool>(registered_in(reply)) : std::nullopt;
+                if (self.hosts.answered(answer))
+                    self.host_gone();
+            },
+            this);
+    }
+
+    void host_name_changed(GVariant* parameters) {
+        const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+        if (!TrayHosts::is_host_name(name))
+            return;
+        if (*new_owner == '\0') {
+            if (hosts.name_left(name))
+                ask_watcher_after_loss();
+        } else if (*old_owner == '\0') {
+            hosts.name_appeared(name);
+            host_may_be_back();
+        }
+    }
+
+    void watch_host_names() {
+        host_names_id = g_dbus_connection_signal_subscribe(
+            connection.get(), bus_daemon, bus_daemon, "NameOwnerChanged", bus_daemon_path,
+            "org.kde", G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE,
+            [](GDBusConnection*, const char*, const char*, const char*, const char*,
+               GVariant* parameters, gpointer data) {
+                if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)")))
+                    static_cast<Impl*>(data)->host_name_changed(parameters);
+            },
+            this, nullptr);
+        // Those already there; one that comes or goes meanwhile is in the signals as well.
+        auto names = call(bus_daemon, bus_daemon_path, bus_daemon, "ListNames", nullptr, "(as)");
+        if (!names)
+            return;
+        unique_variant list(g_variant_get_child_value(names.get(), 0));
+        GVariantIter iter;
+        g_variant_iter_init(&iter, list.get());
+        const char* name = nullptr;
+        while (g_variant_iter_next(&iter, "&s", &name))
+            hosts.name_appeared(name);
     }
 
     Status show() {
@@ -252,6 +324,7 @@ StatusNotifierItem::StatusNotifierItem(TraySpec spec) : impl_(std::make_unique<I
                                                        impl.node->interfaces[0], &vtable, &impl,
                                                        nullptr, nullptr);
 
+    impl.watch_host_names();
     impl.watch_id = g_bus_watch_name_on_connection(
         impl.connection.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const char*, const char*, gpointer data) {
@@ -264,14 +337,18 @@ StatusNotifierItem::StatusNotifierItem(TraySpec spec) : impl_(std::make_unique<I
             impl.connection.get(), watcher_name, watcher_name, signal, watcher_path, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, callback, &impl, nullptr);
     };
-    impl.host_registered_id =
-        subscribe("StatusNotifierHostRegistered",
-                  [](GDBusConnection*, const char*, const char*, const char*, const char*,
-                     GVariant*, gpointer data) { static_cast<Impl*>(data)->host_may_be_back(); });
+    impl.host_registered_id = subscribe("StatusNotifierHostRegistered",
+                                        [](GDBusConnection*, const char*, const char*, const char*,
+                                           const char*, GVariant*, gpointer data) {
+                                            auto& self = *static_cast<Impl*>(data);
+                                            self.hosts.watcher_spoke();
+                                            self.host_may_be_back();
+                                        });
     impl.host_unregistered_id = subscribe("StatusNotifierHostUnregistered",
                                           [](GDBusConnection*, const char*, const char*,
                                              const char*, const char*, GVariant*, gpointer data) {
                                               auto& self = *static_cast<Impl*>(data);
+                                              self.hosts.watcher_spoke();
                                               if (!self.host_registered())
                                                   self.host_gone();
                                           });
@@ -285,6 +362,8 @@ StatusNotifierItem::~StatusNotifierItem() {
     g_bus_unwatch_name(impl.watch_id);
     g_dbus_connection_signal_unsubscribe(impl.connection.get(), impl.host_registered_id);
     g_dbus_connection_signal_unsubscribe(impl.connection.get(), impl.host_unregistered_id);
+    g_dbus_connection_signal_unsubscribe(impl.connection.get(), impl.host_names_id);
+    g_cancellable_cancel(impl.pending.get());
     g_dbus_connection_unregister_object(impl.connection.get(), impl.object_id);
 }
 

@@ -6,7 +6,8 @@
 // The icon is shown by registering with the desktop's StatusNotifierWatcher, which only counts
 // while a host (the panel that draws the icons) is there. Without one, showing fails and the
 // wish is kept: a watcher or host that appears later gets the icon. A host that goes away while
-// the icon is shown calls the spec's on_lost.
+// the icon is shown calls the spec's on_lost; it has gone when the watcher says so, or when the
+// host's own bus name leaves and the watcher keeps silent (shell/tray_hosts.hpp says why).
 
 #include <memory>
 
