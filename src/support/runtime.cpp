@@ -5,7 +5,8 @@
 namespace corvantis::support {
 
 Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
-    : keep_running_(asio::make_work_guard(context_)),
+    : context_(worker_threads <= 1 ? 1 : static_cast<int>(worker_threads)),
+      keep_running_(asio::make_work_guard(context_)),
       blocking_pool_(blocking_threads == 0 ? 1 : blocking_threads),
       keep_ticking_(asio::make_work_guard(ticker_context_)) {
     if (worker_threads == 0) {
