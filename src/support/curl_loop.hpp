@@ -2,8 +2,8 @@
 
 #include <curl/curl.h>
 
-#include <asio/execution_context.hpp>
 #include <asio/any_io_executor.hpp>
+#include <asio/execution_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -17,8 +17,9 @@
 #include "support/http_transfer.hpp"
 
 // One client's transfers on one execution context: a curl multi handle whose sockets and timer
-// that context's reactor watches, so that the thread which runs the awaiting coroutine also reads its answer,
-// with no thread of the client's own. curl owns its sockets; the context only waits on them.
+// that context's reactor watches, so that the thread which runs the awaiting coroutine also reads
+// its answer, with no thread of the client's own. curl owns its sockets; the context only waits on
+// them.
 
 namespace corvantis::support::detail {
 

@@ -174,8 +174,8 @@ private:
     std::shared_ptr<detail::HttpEngine> engine_;
 };
 
-// Copies share one connection pool per execution context they are awaited on, which ends with the last
-// copy and the last response, or with its context; any number of coroutines on any threads may
+// Copies share one connection pool per execution context they are awaited on, which ends with the
+// last copy and the last response, or with its context; any number of coroutines on any threads may
 // use them at once. Fails when the extra root cannot be read or curl cannot be set up.
 Result<HttpClient> make_http_client(HttpSettings settings);
 

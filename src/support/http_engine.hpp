@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/associated_executor.hpp>
 #include <asio/execution/context.hpp>
 #include <asio/execution/outstanding_work.hpp>
-#include <asio/any_io_executor.hpp>
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/query.hpp>
@@ -22,8 +22,8 @@
 #include "support/pending_waiters.hpp"
 
 // The network side of HttpClient: what a client's copies share, and its loops, one per
-// execution context it is awaited on; callers hand a loop transfers and wait for their head and body
-// pieces through one-shot waiters.
+// execution context it is awaited on; callers hand a loop transfers and wait for their head and
+// body pieces through one-shot waiters.
 
 namespace corvantis::support::detail {
 
