@@ -148,6 +148,7 @@ TEST_F(HttpEventLoopTest, SocketNumbersThatCurlReusesAreWatchedAfresh) {
     server->route("GET", "/kept", ScriptedResponse{.body = "ok"});
     auto http = client(trusting());
     std::size_t files_after_first_round = 0;
+    std::size_t accepted_before = 0;
     for (int round = 0; round < 6; ++round) {
         // Beside a kept connection, so the numbers are not simply the lowest free ones.
         std::vector<std::string> urls(4, server->url("/closing"));
@@ -158,6 +159,12 @@ TEST_F(HttpEventLoopTest, SocketNumbersThatCurlReusesAreWatchedAfresh) {
                 << "round " << round << ", " << i << ": " << fetched[i];
             EXPECT_EQ(fetched[i].body, "ok");
         }
+        // The one connection kept from the round before served one of the five: curl's kept
+        // sockets outlive the loop's watch on them.
+        if (round > 0) {
+            EXPECT_EQ(server->connections_accepted() - accepted_before, 4u) << "round " << round;
+        }
+        accepted_before = server->connections_accepted();
         if (round == 0) {
             files_after_first_round = settled_open_files();
         }
