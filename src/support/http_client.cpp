@@ -113,7 +113,7 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
     std::optional<detail::BodyPiece> at_hand;
     {
         std::lock_guard lock(transfer_->mutex);
-        // A paused transfer takes the suspending path, which asks the engine to resume.
+        // A paused transfer takes the suspending path, which asks the loop to resume.
         if (!transfer_->paused) {
             at_hand = take_buffered_or_end(*transfer_);
         }

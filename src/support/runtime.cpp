@@ -1,5 +1,7 @@
 #include "support/runtime.hpp"
 
+#include <pthread.h>
+
 #include <exception>
 
 namespace corvantis::support {
@@ -13,10 +15,17 @@ Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
         worker_threads = 1;
     }
     workers_.reserve(worker_threads);
+    // Named for a profile's list of threads.
     for (std::size_t i = 0; i < worker_threads; ++i) {
-        workers_.emplace_back([this] { context_.run(); });
+        workers_.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "runtime");
+            context_.run();
+        });
     }
-    ticker_ = std::thread([this] { ticker_context_.run(); });
+    ticker_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "ticker");
+        ticker_context_.run();
+    });
 }
 
 Runtime::~Runtime() {
