@@ -48,20 +48,26 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 switches() {
   local task
   for task in /proc/"$app_pid"/task/*; do
-    echo "${task##*/} $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null)"
+    echo "${task##*/} $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null) $(tr ' ' _ <"$task/comm" 2>/dev/null)"
   done
 }
 switches >"$work/switches-before"
+core_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+core_before=$(core_ticks)
 pids=$(tree "$app_pid" | paste -sd, -)
 perf record -q -e cpu-clock:u -F 999 -p "$pids" -o "$work/perf.data" -- sleep "$seconds" 2>/dev/null
+core_after=$(core_ticks)
 # sed reads its whole input, so the report never ends on a closed pipe.
 report() { perf report -q -i "$work/perf.data" --stdio "$@" 2>/dev/null | grep -v '^$'; }
 samples=$(perf script -i "$work/perf.data" -F tid 2>/dev/null | wc -l)
 echo "== $samples samples at 999 Hz: $(awk -v n="$samples" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * n / 999 / s }') % of a core in user time"
 switches >"$work/switches-after"
+echo "== the core process alone: $(awk -v t=$((core_after - core_before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }') % of a core, user and system time, perf's sampling included"
 echo "== wake-ups a second of the core's threads (the main thread is $app_pid)"
+# Threads that never woke are left out; the total is the process's.
 join "$work/switches-before" "$work/switches-after" |
-  awk -v s="$seconds" '{ printf "%8s %7.1f\n", $1, ($3 - $2) / s }' | sort -k2 -rn
+  awk -v s="$seconds" '{ n = ($4 - $2) / s; t += n; if (n >= 0.05) printf "%8s %7.1f  %s\n", $1, n, $3 }
+    END { printf "%8s %7.1f\n", "all", t }' | sort -k2 -rn
 echo "== by part (share of the samples)"
 for pid in ${pids//,/ }; do echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"; done >"$work/processes"
 perf script -i "$work/perf.data" -F comm,pid,tid 2>/dev/null | awk -v core="$app_pid" '

@@ -130,9 +130,9 @@ void cached_reference(benchmark::State& state) {
 }
 BENCHMARK(cached_reference)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-// A request's work spreads over the runtime, the client's network thread and the fake's: real
-// time per call, and the CPU time of the whole process beside it, which other programs' load
-// sways far less. Many short repetitions, so that interleaved ones share the machine's moods.
+// A request's work spreads over the runtime's workers and the fake's thread: real time per
+// call, and the CPU time of the whole process beside it, which other programs' load sways far
+// less. Many short repetitions, so that interleaved ones share the machine's moods.
 void request_timing(benchmark::internal::Benchmark* bench) {
     bench->Unit(benchmark::kMicrosecond)
         ->Repetitions(15)

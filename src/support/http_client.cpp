@@ -1,6 +1,7 @@
 #include "support/http_client.hpp"
 
 #include <asio/async_result.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <string>
 #include <utility>
@@ -61,8 +62,9 @@ std::ostream& operator<<(std::ostream& out, const HttpError& error) {
 }
 
 HttpResponse::HttpResponse(std::shared_ptr<detail::HttpEngine> engine,
+                           std::shared_ptr<detail::CurlLoop> loop,
                            std::shared_ptr<detail::HttpTransfer> transfer)
-    : engine_(std::move(engine)), transfer_(std::move(transfer)) {}
+    : engine_(std::move(engine)), loop_(std::move(loop)), transfer_(std::move(transfer)) {}
 
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
 
@@ -70,6 +72,7 @@ HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
     if (this != &other) {
         HttpResponse dropped(std::move(*this));
         engine_ = std::move(other.engine_);
+        loop_ = std::move(other.loop_);
         transfer_ = std::move(other.transfer_);
         status_ = other.status_;
         headers_ = std::move(other.headers_);
@@ -88,7 +91,7 @@ HttpResponse::~HttpResponse() {
         finished = transfer_->finished;
     }
     if (!finished) {
-        engine_->abandon(std::move(transfer_));
+        loop_->abandon(std::move(transfer_));
     }
 }
 
@@ -106,11 +109,11 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
         co_return std::unexpected(HttpError{HttpErrorKind::body_failed, "no transfer"});
     }
     // A piece or the end already at hand is answered without suspending: a round through the
-    // executor would wake another worker thread to carry on.
+    // executor costs a trip through its queue, and on several workers may wake another thread.
     std::optional<detail::BodyPiece> at_hand;
     {
         std::lock_guard lock(transfer_->mutex);
-        // A paused transfer takes the suspending path, which asks the engine to resume.
+        // A paused transfer takes the suspending path, which asks the loop to resume.
         if (!transfer_->paused) {
             at_hand = take_buffered_or_end(*transfer_);
         }
@@ -121,7 +124,7 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
     auto initiate = [this](auto handler) {
         auto waiter = detail::resume_at_home<detail::BodyPiece>(std::move(handler));
         std::optional<detail::BodyPiece> ready;
-        bool wake_engine = false;
+        bool wake_loop = false;
         {
             std::lock_guard lock(transfer_->mutex);
             ready = take_buffered_or_end(*transfer_);
@@ -130,11 +133,11 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
             }
             if (transfer_->paused && !transfer_->resume_requested) {
                 transfer_->resume_requested = true;
-                wake_engine = true;
+                wake_loop = true;
             }
         }
-        if (wake_engine) {
-            engine_->resume(transfer_);
+        if (wake_loop) {
+            loop_->resume(transfer_);
         }
         if (ready) {
             waiter(std::move(*ready));
@@ -146,6 +149,11 @@ asio::awaitable<HttpResult<std::optional<std::string>>> HttpResponse::next_body_
 
 asio::awaitable<HttpResult<HttpResponse>> HttpClient::dispatch_request(HttpRequest request) const {
     auto engine = engine_;
+    // The transfer runs where the coroutine does: its readiness wakes this coroutine's thread.
+    auto loop = engine->loop_on(co_await asio::this_coro::executor);
+    if (!loop) {
+        co_return std::unexpected(std::move(loop.error()));
+    }
     auto prepared = prepare(*engine, request);
     if (!prepared) {
         co_return std::unexpected(std::move(prepared.error()));
@@ -154,7 +162,7 @@ asio::awaitable<HttpResult<HttpResponse>> HttpClient::dispatch_request(HttpReque
     auto initiate = [&](auto handler) {
         transfer->head_waiter =
             detail::resume_at_home<HttpResult<detail::ResponseHead>>(std::move(handler));
-        engine->start(transfer);
+        (*loop)->start(transfer);
     };
     auto head = co_await asio::async_initiate<decltype(asio::use_awaitable),
                                               void(HttpResult<detail::ResponseHead>)>(
@@ -162,7 +170,7 @@ asio::awaitable<HttpResult<HttpResponse>> HttpClient::dispatch_request(HttpReque
     if (!head) {
         co_return std::unexpected(std::move(head.error()));
     }
-    HttpResponse response(engine, transfer);
+    HttpResponse response(engine, *loop, transfer);
     response.status_ = head->status;
     response.headers_ = std::move(head->headers);
     response.content_length_ = head->content_length;
@@ -213,12 +221,7 @@ Result<HttpClient> make_http_client(HttpSettings settings) {
         made->store();
         trust = std::move(made);
     }
-    detail::curl_multi_ptr multi(curl_multi_init());
-    if (!multi) {
-        return fail("curl could not make a transfer pool");
-    }
-    return HttpClient(std::make_shared<detail::HttpEngine>(std::move(settings), std::move(trust),
-                                                           std::move(multi)));
+    return HttpClient(std::make_shared<detail::HttpEngine>(std::move(settings), std::move(trust)));
 }
 
 asio::awaitable<HttpResult<std::string>> read_body(HttpResponse& response, std::size_t limit) {

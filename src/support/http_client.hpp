@@ -13,8 +13,9 @@
 
 #include "support/result.hpp"
 
-// An HTTPS client over libcurl for coroutines. The network is waited on by the client's own
-// thread, never by a runtime worker; results come back on the awaiting coroutine's executor.
+// An HTTPS client over libcurl for coroutines. The network is waited on by the context that
+// runs the awaiting coroutine (its reactor watches curl's sockets), so an answer wakes the
+// thread that goes on with it; results come back on the awaiting coroutine's executor.
 //
 // Fixed for every client: no proxy (neither configured nor taken from the environment), no
 // redirects (a 3xx is handed back as it is), no User-Agent, default Accept "*/*", peer
@@ -117,6 +118,7 @@ private:
 };
 
 namespace detail {
+class CurlLoop;
 class HttpEngine;
 struct HttpTransfer;
 }  // namespace detail
@@ -141,10 +143,12 @@ public:
 
 private:
     friend class HttpClient;
-    HttpResponse(std::shared_ptr<detail::HttpEngine> engine,
+    HttpResponse(std::shared_ptr<detail::HttpEngine> engine, std::shared_ptr<detail::CurlLoop> loop,
                  std::shared_ptr<detail::HttpTransfer> transfer);
 
+    // Kept so that the client's loops stay open while its last response is read.
     std::shared_ptr<detail::HttpEngine> engine_;
+    std::shared_ptr<detail::CurlLoop> loop_;
     std::shared_ptr<detail::HttpTransfer> transfer_;
     int status_ = 0;
     std::vector<HttpHeader> headers_;
@@ -170,9 +174,9 @@ private:
     std::shared_ptr<detail::HttpEngine> engine_;
 };
 
-// Copies share one connection pool and one network thread, which ends with the last copy and
-// the last response; any number of coroutines on any threads may use them at once. Fails when
-// the extra root cannot be read or curl cannot be set up.
+// Copies share one connection pool per execution context they are awaited on, which ends with the
+// last copy and the last response, or with its context; any number of coroutines on any threads may
+// use them at once. Fails when the extra root cannot be read or curl cannot be set up.
 Result<HttpClient> make_http_client(HttpSettings settings);
 
 // Reads the rest of the body into one buffer of at most `limit` bytes (a body of exactly

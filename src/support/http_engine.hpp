@@ -2,37 +2,33 @@
 
 #include <curl/curl.h>
 
-#include <array>
+#include <asio/any_io_executor.hpp>
 #include <asio/associated_executor.hpp>
 #include <asio/execution/context.hpp>
 #include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/query.hpp>
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
+#include "support/curl_handles.hpp"
+#include "support/curl_loop.hpp"
 #include "support/http_client.hpp"
 #include "support/http_tls.hpp"
 #include "support/http_transfer.hpp"
 #include "support/pending_waiters.hpp"
 
-// The network side of HttpClient: one thread per client drives a curl multi handle; callers
-// hand it transfers and wait for their head and body pieces through one-shot waiters.
+// The network side of HttpClient: what a client's copies share, and its loops, one per
+// execution context it is awaited on; callers hand a loop transfers and wait for their head and
+// body pieces through one-shot waiters.
 
 namespace corvantis::support::detail {
 
-// One wait of a coroutine on the engine: completed from the engine's thread, or taken back
-// when the coroutine's context shuts down, whichever comes first.
+// One wait of a coroutine on a transfer: completed from its loop's strand, or taken back when
+// the coroutine's context shuts down, whichever comes first.
 template <class T, class Handler, class Home>
 class HomeWait final : public PendingWait {
 public:
@@ -40,6 +36,8 @@ public:
 
     void complete(T value) {
         // Posts under the lock, so the context cannot shut down between taking and posting.
+        // Never run in place: the caller is inside curl's callbacks, which a coroutine that
+        // starts or drops a transfer would reenter.
         std::lock_guard lock(mutex_);
         if (auto pending = take()) {
             asio::post(pending->home,
@@ -92,59 +90,27 @@ std::move_only_function<void(T)> resume_at_home(Handler handler) {
 
 class HttpEngine {
 public:
-    HttpEngine(HttpSettings settings, std::shared_ptr<const TlsTrust> trust, curl_multi_ptr multi);
+    HttpEngine(HttpSettings settings, std::shared_ptr<const TlsTrust> trust);
     HttpEngine(const HttpEngine&) = delete;
     HttpEngine& operator=(const HttpEngine&) = delete;
+    // Ends the client's loops, with their kept connections.
     ~HttpEngine();
 
     const HttpSettings& settings() const { return settings_; }
     const TlsTrust* trust() const { return trust_.get(); }
-    // The TLS sessions of this client's transfers, so that a new connection resumes the last
-    // session instead of a full handshake; null when curl could not make it.
-    CURLSH* share() const { return share_.get(); }
+    const std::shared_ptr<CurlHandles>& handles() const { return handles_; }
 
-    // A curl handle for a new transfer: one a finished transfer gave back (its buffers and
-    // settings' memory kept, so a steady poll allocates nothing new), or a fresh one. Null when
-    // curl cannot make one. Thread-safe.
-    curl_easy_ptr take_handle();
-    // Takes a handle of a transfer that has left the multi handle. Thread-safe.
-    void give_back(curl_easy_ptr handle);
-
-    // Thread-safe; each takes effect on the engine's thread.
-    void start(std::shared_ptr<HttpTransfer> transfer);
-    void abandon(std::shared_ptr<HttpTransfer> transfer);
-    void resume(std::shared_ptr<HttpTransfer> transfer);
+    // The loop that runs this client's transfers on the context of `executor`, made on first
+    // use there. A client awaited on several contexts keeps a connection pool on each.
+    // Thread-safe.
+    HttpResult<std::shared_ptr<CurlLoop>> loop_on(const asio::any_io_executor& executor);
 
 private:
-    enum class Command { start, abandon, resume };
-
-    void run();
-    void apply(Command command, const std::shared_ptr<HttpTransfer>& transfer);
-    void finish(CURL* easy, CURLcode code);
-    void post(Command command, std::shared_ptr<HttpTransfer> transfer);
-    static void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* engine);
-    static void unlock_share(CURL*, curl_lock_data data, void* engine);
-
     HttpSettings settings_;
     std::shared_ptr<const TlsTrust> trust_;
-    // Callers attach transfers to the share on their own threads, the engine's thread uses it:
-    // one mutex per kind of shared data.
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> share_mutexes_;
-    // Before the multi handle, so it outlives every transfer.
-    curl_share_ptr share_;
-    curl_multi_ptr multi_;
-    // After the share (the handles point at it), before the transfers that give back to it.
-    std::mutex idle_handles_mutex_;
-    std::vector<curl_easy_ptr> idle_handles_;
-
-    std::mutex commands_mutex_;
-    std::vector<std::pair<Command, std::shared_ptr<HttpTransfer>>> commands_;
-    std::atomic<bool> stopping_ = false;
-
-    // Engine thread only.
-    std::unordered_map<CURL*, std::shared_ptr<HttpTransfer>> active_;
-
-    std::thread thread_;
+    std::shared_ptr<CurlHandles> handles_;
+    std::mutex loops_mutex_;
+    std::vector<std::shared_ptr<CurlLoop>> loops_;
 };
 
 }  // namespace corvantis::support::detail

@@ -166,8 +166,8 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(detail::Ht
     }
 
     auto transfer = std::make_shared<HttpTransfer>();
-    transfer->easy = engine.take_handle();
-    transfer->handle_home = &engine;
+    transfer->easy = engine.handles()->take();
+    transfer->handle_home = engine.handles();
     CURL* easy = transfer->easy.get();
     if (easy == nullptr) {
         return std::unexpected(refused("curl could not make a handle"));
@@ -216,8 +216,8 @@ HttpResult<std::shared_ptr<detail::HttpTransfer>> HttpClient::prepare(detail::Ht
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(std::max<std::int64_t>(1, settings.request_limit.count())));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list.get());
-    if (engine.share() != nullptr) {
-        curl_easy_setopt(easy, CURLOPT_SHARE, engine.share());
+    if (CURLSH* share = engine.handles()->share(); share != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
     }
     if (transfer->resolve_list) {
         curl_easy_setopt(easy, CURLOPT_RESOLVE, transfer->resolve_list.get());

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "support/ascii.hpp"
-#include "support/http_engine.hpp"
+#include "support/curl_handles.hpp"
 
 namespace corvantis::support::detail {
 
@@ -75,7 +75,7 @@ HttpError described(HttpErrorKind kind, CURLcode code, const HttpTransfer& trans
 
 HttpTransfer::~HttpTransfer() {
     // Before the lists go: the reset drops the handle's pointers to them.
-    if (handle_home != nullptr && easy) {
+    if (handle_home && easy) {
         handle_home->give_back(std::move(easy));
     }
     // Header lines may carry credentials: wipe them before the memory is returned.

@@ -49,7 +49,7 @@ using BodyPiece = HttpResult<std::optional<std::string>>;
 using HeadWaiter = std::move_only_function<void(HttpResult<ResponseHead>)>;
 using ChunkWaiter = std::move_only_function<void(BodyPiece)>;
 
-class HttpEngine;
+class CurlHandles;
 
 struct HttpTransfer {
     HttpTransfer() = default;
@@ -57,13 +57,13 @@ struct HttpTransfer {
     HttpTransfer& operator=(const HttpTransfer&) = delete;
     ~HttpTransfer();
 
-    // Set up by the caller before the engine sees the transfer; afterwards the engine's alone.
+    // Set up by the caller before its loop sees the transfer; afterwards the loop's alone.
     // The lists go after the handle that points at them.
     curl_slist_ptr header_list;
     curl_slist_ptr resolve_list;
     curl_easy_ptr easy;
     // Where the handle goes back to when the transfer ends; none for a handle of its own.
-    HttpEngine* handle_home = nullptr;
+    std::shared_ptr<CurlHandles> handle_home;
     TlsPeer tls_peer;
     bool over_tls = false;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -74,7 +74,7 @@ struct HttpTransfer {
     bool head_done = false;
     HeadWaiter head_waiter;
 
-    // Shared between the engine and the reader of the body.
+    // Shared between the loop and the reader of the body, which may run on another thread.
     std::mutex mutex;
     std::string buffered;
     bool paused = false;

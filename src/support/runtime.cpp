@@ -1,21 +1,31 @@
 #include "support/runtime.hpp"
 
+#include <pthread.h>
+
 #include <exception>
 
 namespace corvantis::support {
 
 Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
-    : keep_running_(asio::make_work_guard(context_)),
+    : context_(worker_threads <= 1 ? 1 : static_cast<int>(worker_threads)),
+      keep_running_(asio::make_work_guard(context_)),
       blocking_pool_(blocking_threads == 0 ? 1 : blocking_threads),
       keep_ticking_(asio::make_work_guard(ticker_context_)) {
     if (worker_threads == 0) {
         worker_threads = 1;
     }
     workers_.reserve(worker_threads);
+    // Named for a profile's list of threads.
     for (std::size_t i = 0; i < worker_threads; ++i) {
-        workers_.emplace_back([this] { context_.run(); });
+        workers_.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "runtime");
+            context_.run();
+        });
     }
-    ticker_ = std::thread([this] { ticker_context_.run(); });
+    ticker_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "ticker");
+        ticker_context_.run();
+    });
 }
 
 Runtime::~Runtime() {

@@ -34,11 +34,15 @@ template <class IoObject>
 using TupleAwaited = typename decltype(use_tuple)::template as_default_on_t<IoObject>;
 
 // The asynchronous runtime: one io_context run by a fixed number of worker threads for the
-// coroutines, a separate pool for blocking work so that it never holds a worker, and a ticker
-// thread of its own for tasks that wake many times a second: on the shared workers, each of
-// their wake-ups would be handed from the thread that waited to another that runs it.
+// coroutines and the network they wait on (the HTTP client's sockets are watched by this
+// context), a separate pool for blocking work so that it never holds a worker, and a ticker
+// thread of its own for tasks that wake many times a second, so that each of their wake-ups
+// costs that one thread and nothing else. With one worker a request, its answer and the code
+// that goes on with it stay on one thread; a hand-off between threads costs a wake-up each.
 class Runtime {
 public:
+    // One worker is told to the context, which then queues what that worker posts to itself
+    // without a lock or a wake-up.
     explicit Runtime(std::size_t worker_threads, std::size_t blocking_threads = 2);
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -108,7 +112,8 @@ using BlockingOutcome = std::conditional_t<std::is_void_v<R>, std::monostate, st
 
 }  // namespace detail
 
-// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
+// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result:
+// two hand-offs, there and back, the price of a worker that never waits on a disk or a scan.
 // An exception thrown by `work` is rethrown in the coroutine.
 // Name a capturing lambda before the co_await and move it in: g++ 12 destroys a temporary with
 // a non-trivial destructor twice when it stands inside a co_await expression.

@@ -18,7 +18,9 @@
 namespace corvantis::shell::gtk {
 namespace {
 
-constexpr std::size_t runtime_workers = 3;
+// The core's work is waiting on the network and timers, with microseconds of work between:
+// one worker does it all, and a request, its answer and what follows stay on that thread.
+constexpr std::size_t runtime_workers = 1;
 
 // The launch as the running instance sees it: this process's arguments and folder.
 Launch this_launch() {
