@@ -105,11 +105,11 @@ echo "ok: a left click on the icon shows and focuses the main window"
 hide_to_tray
 choose_from_menu 1
 wait_until 20 is_viewable "$main" || fail "the menu's \"Open Corvantis\" did not bring the main window back"
-is_viewable "$overlay" && fail "the menu's \"Open Corvantis\" showed the overlay"
+overlay_shown && fail "the menu's \"Open Corvantis\" showed the overlay"
 choose_from_menu 2
-wait_until 20 is_viewable "$overlay" || fail "the menu's \"Show / hide overlay\" did not show the overlay"
+wait_until 20 overlay_shown || fail "the menu's \"Show / hide overlay\" did not show the overlay"
 choose_from_menu 2
-wait_until 20 is_unmapped "$overlay" || fail "the menu's \"Show / hide overlay\" did not hide the overlay"
+wait_until 20 overlay_hidden || fail "the menu's \"Show / hide overlay\" did not hide the overlay"
 echo "ok: Plasma's menu opens the main window and shows and hides the overlay"
 
 # plasmashell ends while the window is hidden: nothing is left to bring it back but itself.
