@@ -196,8 +196,11 @@ MONITORS
   # A runtime folder of the test's own, or kwin_x11 shares one under /tmp with other tests.
   export XDG_RUNTIME_DIR=$work/runtime
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb dbus-run-session "${command[@]}" >"$work/$name.log" 2>&1 &
+  # In a session of its own, whose processes all end with the test: stopped alone, the session's
+  # bus and the services it started for the manager would stay behind.
+  NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb setsid dbus-run-session "${command[@]}" >"$work/$name.log" 2>&1 &
   wm_pid=$!
+  at_exit 'kill -- -"$wm_pid" 2>/dev/null || true'
   wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
   # A shell manages windows before its own part has started, which may then restack them.
