@@ -138,8 +138,10 @@ start_window_manager() {
       ;;
     *) fail "no window manager called $name" ;;
   esac
-  "${command[@]}" >"$work/$name.log" 2>&1 &
+  # A session of its own, for xfwm4's bus and the services it starts, as for a desktop's manager.
+  setsid "${command[@]}" >"$work/$name.log" 2>&1 &
   wm_pid=$!
+  at_exit 'kill -- -"$wm_pid" 2>/dev/null || true'
   wait_until 60 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
   wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
