@@ -12,6 +12,7 @@ packages=(
   xvfb xauth openbox xfwm4 fluxbox icewm i3-wm picom xdotool x11-utils imagemagick dbus-x11 dbus-daemon libglib2.0-bin xcompmgr
   weston xwayland mutter
   kwin-x11 kwin-wayland muffin cinnamon-settings-daemon marco mate-settings-daemon-common sway
+  gnome-shell cinnamon x11-xserver-utils
   python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0
   chromium
   openssl procps python3 iproute2 util-linux

@@ -138,36 +138,87 @@ start_window_manager() {
       ;;
     *) fail "no window manager called $name" ;;
   esac
-  "${command[@]}" >"$work/$name.log" 2>&1 &
+  # A session of its own, for xfwm4's bus and the services it starts, as for a desktop's manager.
+  setsid "${command[@]}" >"$work/$name.log" 2>&1 &
   wm_pid=$!
+  at_exit 'kill -- -"$wm_pid" 2>/dev/null || true'
   wait_until 60 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start"
   wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
 }
 
 # start_desktop_manager name compositing: the window manager of a desktop, kwin_x11 (KDE
-# Plasma), mutter (GNOME on Xorg), muffin (Cinnamon) or marco (MATE), with its own compositing
-# ("own") or without ("none": kwin_x11 and marco only, mutter and muffin always composite), on a
-# session bus of its own. Each reads its settings from the schemas its desktop installs.
+# Plasma), mutter (GNOME on Xorg), muffin (Cinnamon) or marco (MATE), or the desktop shell
+# gnome-shell or cinnamon, with its own compositing ("own") or without ("none": kwin_x11 and
+# marco only, the others always composite), on a session bus of its own. Each reads its
+# settings from the schemas its desktop installs.
 start_desktop_manager() {
-  local name=$1 compositing=$2 command
+  local name=$1 compositing=$2 command started
   case $name.$compositing in
     # It composites with OpenGL, on llvmpipe here; N leaves the selection free, O would hold it.
     kwin_x11.own) command=(kwin_x11 --replace) ;;
     kwin_x11.none) command=(env KWIN_COMPOSE=N kwin_x11 --replace) ;;
     mutter.own) command=(mutter --x11 --replace --sm-disable) ;;
     muffin.own) command=(muffin --x11 --replace --sm-disable) ;;
+    # The desktop shells around mutter and muffin, with their own handling of focus, in their
+    # desktop's session, whose name picks the settings the desktop has (GNOME's for mutter).
+    # GNOME Shell asks logind for the session where systemd runs; the session bus stands in for
+    # the system's.
+    gnome-shell.own)
+      command=(env XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11 sh -c 'DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS exec gnome-shell --x11 --replace --sm-disable')
+      ;;
+    cinnamon.own)
+      command=(env XDG_CURRENT_DESKTOP=X-Cinnamon XDG_SESSION_TYPE=x11 sh -c 'DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS exec cinnamon --replace --sm-disable')
+      ;;
     marco.own) command=(marco --replace --sm-disable --composite) ;;
     marco.none) command=(marco --replace --sm-disable --no-composite) ;;
     *) fail "no desktop manager $name with compositing $compositing" ;;
   esac
+  # Muffin takes no monitor whose mode has no refresh rate, as Xvfb's own has, and Cinnamon then
+  # draws neither its panel nor its desktop; so the screen gets a mode with one, and muffin is
+  # told to use it (its rate is the mode's clock over its totals).
+  if [ "$name" = cinnamon ]; then
+    xrandr --newmode 1920x1080_60 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync
+    xrandr --addmode screen 1920x1080_60
+    xrandr --output screen --mode 1920x1080_60
+    cat >"$XDG_CONFIG_HOME/cinnamon-monitors.xml" <<'MONITORS'
+<monitors version="2">
+  <configuration>
+    <logicalmonitor>
+      <x>0</x><y>0</y><scale>1</scale><primary>yes</primary>
+      <monitor>
+        <monitorspec><connector>screen</connector><vendor>unknown</vendor><product>unknown</product><serial>unknown</serial></monitorspec>
+        <mode><width>1920</width><height>1080</height><rate>59.962843</rate></mode>
+      </monitor>
+    </logicalmonitor>
+  </configuration>
+</monitors>
+MONITORS
+  fi
   # A runtime folder of the test's own, or kwin_x11 shares one under /tmp with other tests.
   export XDG_RUNTIME_DIR=$work/runtime
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb dbus-run-session "${command[@]}" >"$work/$name.log" 2>&1 &
+  # In a session of its own, whose processes all end with the test: stopped alone, the session's
+  # bus and the services it started for the manager would stay behind.
+  NO_AT_BRIDGE=1 QT_QPA_PLATFORM=xcb setsid dbus-run-session "${command[@]}" >"$work/$name.log" 2>&1 &
   wm_pid=$!
+  at_exit 'kill -- -"$wm_pid" 2>/dev/null || true'
   wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
     fail "no window manager: $(sed "s/^/  $name: /" "$work/$name.log")"
+  # A shell manages windows before its own part has started, which may then restack them.
+  case $name in
+    gnome-shell) started='GNOME Shell started' ;;
+    cinnamon) started='Cinnamon started' ;;
+    *) started= ;;
+  esac
+  if [ -n "$started" ]; then
+    wait_until 60 grep -q "$started" "$work/$name.log" ||
+      fail "$name did not start: $(sed "s/^/  $name: /" "$work/$name.log")"
+  fi
+  # GNOME Shell starts in its overview, which takes the keys typed until the player leaves it.
+  if [ "$name" = gnome-shell ]; then
+    wait_until 30 left_overview || fail "GNOME Shell stayed in its overview (the screen shows $("$screen_pixel" 100 900))"
+  fi
   if [ "$compositing" = own ]; then
     wait_until 60 compositing || fail "$name does not composite: $(sed "s/^/  $name: /" "$work/$name.log")"
   else
@@ -175,6 +226,9 @@ start_desktop_manager() {
     not_compositing || fail "$name composites although told not to"
   fi
 }
+
+# Whether GNOME Shell's overview, of an even grey, is gone from the screen; if not, Escape leaves it.
+left_overview() { [ "$("$screen_pixel" 100 900)" != "#232323" ] || { xdotool key Escape && false; }; }
 
 # Whether a compositing manager owns the screen's compositing selection.
 compositing() {
