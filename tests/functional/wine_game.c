@@ -24,6 +24,7 @@
 static FILE* record;
 static BOOL clip;
 static BOOL exclusive;
+static BOOL inactive;
 
 static void note(const char* line) {
     fputs(line, record);
@@ -56,8 +57,9 @@ static LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPA
         case WM_ACTIVATEAPP:
             snprintf(line, sizeof line, "active %d", wparam ? 1 : 0);
             note(line);
+            inactive = !wparam;
             /* An exclusive game gives the screen back when it loses the focus. */
-            if (exclusive && !wparam && !IsIconic(window))
+            if (exclusive && inactive && !IsIconic(window))
                 ShowWindow(window, SW_MINIMIZE);
             return 0;
         case WM_ACTIVATE:
@@ -125,7 +127,7 @@ static int render(HWND window) {
     QueryPerformanceFrequency(&rate);
     QueryPerformanceCounter(&next);
     const LONGLONG period = rate.QuadPart / 60;
-    unsigned long frames = 0;
+    unsigned long frames = 0, frames_waited = 0;
     BOOL lost = FALSE;
     char line[64];
     for (;;) {
@@ -162,6 +164,14 @@ static int render(HWND window) {
                 }
             }
         }
+        /* Wine may lose a minimize asked for while the focus moves (seen under mutter on a busy
+         * machine): asked again each second until the window is minimized. */
+        if (exclusive && inactive && !IsIconic(window) && frames_waited++ % 60 == 59) {
+            note("minimize again");
+            ShowWindow(window, SW_MINIMIZE);
+        }
+        if (!inactive || IsIconic(window))
+            frames_waited = 0;
         /* Minimized or lost, a game waits; so does this one, a frame at a time. */
         next.QuadPart += period;
         QueryPerformanceCounter(&now);
