@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "shell/gtk/xlib.hpp"
 #include "shell/key_repeat.hpp"
@@ -88,6 +89,39 @@ struct X11Shortcuts::Impl {
     // the release was lost (Xwayland loses it when the keyboard focus moves while the key is
     // down, as it does when edit mode starts or ends), and the shortcut must act.
     std::map<KeyCode, Held> held;
+    // While a key is held, the server's key state is looked at now and then: a held key it has
+    // up lost its release, which is delivered then, so that its next press acts however soon.
+    guint release_watch = 0;
+    static constexpr guint release_watch_ms = 50;
+
+    void watch_releases() {
+        if (release_watch == 0)
+            release_watch = g_timeout_add(release_watch_ms, &Impl::on_release_watch, this);
+    }
+
+    static gboolean on_release_watch(gpointer data) {
+        auto& self = *static_cast<Impl*>(data);
+        std::array<char, 32> keys{};
+        XQueryKeymap(self.display, keys.data());
+        std::vector<Shortcut> released;
+        for (auto entry = self.held.begin(); entry != self.held.end();) {
+            const KeyCode code = entry->first;
+            if (keys[code / 8] & (1 << (code % 8))) {
+                ++entry;
+                continue;
+            }
+            if (auto grab = self.grabs.find(entry->second.id); grab != self.grabs.end())
+                released.push_back(grab->second.shortcut);
+            entry = self.held.erase(entry);
+        }
+        const bool more = !self.held.empty();
+        if (!more)
+            self.release_watch = 0;
+        // Last: the handler may unregister shortcuts.
+        for (const auto& shortcut : released)
+            self.deliver(shortcut, ShortcutState::released);
+        return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
 
     // Every lock state the user may have on, so the shortcut works whatever is locked.
     std::array<unsigned, 4> lock_variants() const {
@@ -147,6 +181,7 @@ struct X11Shortcuts::Impl {
                     deliver(released, ShortcutState::released);
                 }
             }
+            watch_releases();
             deliver(pressed, ShortcutState::pressed);
             return GDK_FILTER_REMOVE;
         }
@@ -180,6 +215,8 @@ X11Shortcuts::X11Shortcuts(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 
 X11Shortcuts::~X11Shortcuts() {
     gdk_window_remove_filter(nullptr, &Impl::on_event, impl_.get());
+    if (impl_->release_watch != 0)
+        g_source_remove(impl_->release_watch);
     gdk_x11_display_error_trap_push(impl_->gdk_display);
     for (const auto& [id, grab] : impl_->grabs)
         impl_->set_grabs(grab, false);
