@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "shell/gtk/xlib.hpp"
+#include "shell/key_repeat.hpp"
 
 namespace corvantis::shell::gtk {
 namespace {
@@ -54,22 +56,22 @@ struct Grab {
 };
 
 struct Held {
-    std::uint32_t id = 0;  // the shortcut's
-    Time last = 0;         // the server's time of its press or of its last repeat
+    std::uint32_t id = 0;   // the shortcut's
+    Time last = 0;          // the server's time of its press or of its last repeat
+    bool repeated = false;  // whether `last` is a repeat's
 };
 
 struct KeyboardRelease {
     void operator()(XkbDescPtr keyboard) const { XkbFreeKeyboard(keyboard, 0, True); }
 };
 
-// How long after a press the server repeats it, in milliseconds.
-unsigned repeat_delay(Display* display) {
-    constexpr unsigned usual = 660;
+// When the server repeats a held key; read at each question, as the user may change it.
+RepeatTiming repeat_timing(Display* display) {
     std::unique_ptr<XkbDescRec, KeyboardRelease> keyboard(XkbAllocKeyboard());
     if (!keyboard || XkbGetControls(display, XkbRepeatKeysMask, keyboard.get()) != Success ||
         !keyboard->ctrls)
-        return usual;
-    return keyboard->ctrls->repeat_delay;
+        return {};
+    return {keyboard->ctrls->repeat_delay, keyboard->ctrls->repeat_interval};
 }
 
 }  // namespace
@@ -83,12 +85,43 @@ struct X11Shortcuts::Impl {
     Deliver deliver;
     std::map<std::uint32_t, Grab> grabs;  // by shortcut id
     // Keys whose press was delivered and whose release was not: a held key repeats its press,
-    // which must not act again. A press later than any repeat could come is a new one: the
-    // release was lost (Xwayland under mutter loses it when the keyboard focus moves while the
-    // key is down), and the shortcut would otherwise not act the next time.
+    // which must not act again. A press the server could not have repeated then is a new one:
+    // the release was lost (Xwayland loses it when the keyboard focus moves while the key is
+    // down, as it does when edit mode starts or ends), and the shortcut must act.
     std::map<KeyCode, Held> held;
-    unsigned repeat_delay_ms = 0;
-    static constexpr unsigned repeat_slack_ms = 200;
+    // While a key is held, the server's key state is looked at now and then: a held key it has
+    // up lost its release, which is delivered then, so that its next press acts however soon.
+    guint release_watch = 0;
+    static constexpr guint release_watch_ms = 50;
+
+    void watch_releases() {
+        if (release_watch == 0)
+            release_watch = g_timeout_add(release_watch_ms, &Impl::on_release_watch, this);
+    }
+
+    static gboolean on_release_watch(gpointer data) {
+        auto& self = *static_cast<Impl*>(data);
+        std::array<char, 32> keys{};
+        XQueryKeymap(self.display, keys.data());
+        std::vector<Shortcut> released;
+        for (auto entry = self.held.begin(); entry != self.held.end();) {
+            const KeyCode code = entry->first;
+            if (keys[code / 8] & (1 << (code % 8))) {
+                ++entry;
+                continue;
+            }
+            if (auto grab = self.grabs.find(entry->second.id); grab != self.grabs.end())
+                released.push_back(grab->second.shortcut);
+            entry = self.held.erase(entry);
+        }
+        const bool more = !self.held.empty();
+        if (!more)
+            self.release_watch = 0;
+        // Last: the handler may unregister shortcuts.
+        for (const auto& shortcut : released)
+            self.deliver(shortcut, ShortcutState::released);
+        return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
 
     // Every lock state the user may have on, so the shortcut works whatever is locked.
     std::array<unsigned, 4> lock_variants() const {
@@ -136,15 +169,19 @@ struct X11Shortcuts::Impl {
             auto [entry, fresh] = held.try_emplace(grab.code, Held{id, key.time});
             if (!fresh) {
                 const auto since = static_cast<std::uint32_t>(key.time - entry->second.last);
+                const bool repeat =
+                    is_auto_repeat(since, entry->second.repeated, repeat_timing(display));
                 entry->second.last = key.time;
-                if (since <= repeat_delay_ms + repeat_slack_ms)
-                    return GDK_FILTER_REMOVE;  // auto-repeat of a held key
+                entry->second.repeated = repeat;
+                if (repeat)
+                    return GDK_FILTER_REMOVE;
                 const auto before = grabs.find(std::exchange(entry->second.id, id));
                 if (before != grabs.end()) {
                     Shortcut released = before->second.shortcut;
                     deliver(released, ShortcutState::released);
                 }
             }
+            watch_releases();
             deliver(pressed, ShortcutState::pressed);
             return GDK_FILTER_REMOVE;
         }
@@ -168,7 +205,6 @@ std::unique_ptr<X11Shortcuts> X11Shortcuts::create(Deliver deliver) {
     if (unsigned alt = mask_holding(impl->display, {XK_Alt_L, XK_Alt_R}))
         impl->alt_mask = alt;
     impl->num_lock_mask = mask_holding(impl->display, {XK_Num_Lock});
-    impl->repeat_delay_ms = repeat_delay(impl->display);
     // Held keys then repeat their press without a release in between, so a hold is one press.
     XkbSetDetectableAutoRepeat(impl->display, True, nullptr);
     gdk_window_add_filter(nullptr, &Impl::on_event, impl.get());
@@ -179,6 +215,8 @@ X11Shortcuts::X11Shortcuts(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 
 X11Shortcuts::~X11Shortcuts() {
     gdk_window_remove_filter(nullptr, &Impl::on_event, impl_.get());
+    if (impl_->release_watch != 0)
+        g_source_remove(impl_->release_watch);
     gdk_x11_display_error_trap_push(impl_->gdk_display);
     for (const auto& [id, grab] : impl_->grabs)
         impl_->set_grabs(grab, false);
