@@ -33,6 +33,33 @@ void ask_manager(NativeWindow& native, Window about, const char* request,
 
 constexpr long from_pager = 2;
 
+// A manager may focus another window of the program's after the request that gives the focus
+// back, in its own handling of the unmap (mutter and muffin, the main window, on a busy
+// machine); so for a second the request is made again while one of the program's windows holds
+// the focus. Another program's window there is the player's choice, and ends the watch.
+constexpr guint refocus_poll_ms = 100;
+constexpr int refocus_polls = 10;
+
+gboolean watch_focus_given_back(gpointer data) {
+    auto& native = *static_cast<NativeWindow*>(data);
+    GdkWindow* own = own_window(native);
+    const bool managed_again =
+        !native.unmanaged && gtk_widget_get_visible(GTK_WIDGET(native.window));
+    const Window active = active_window(own);
+    const bool programs_own = active != 0 && gdk_x11_window_lookup_for_display(
+                                                 gdk_window_get_display(own), active) != nullptr;
+    if (managed_again || (active != 0 && active != native.refocus_to && !programs_own) ||
+        ++native.refocus_polls_done > refocus_polls) {
+        native.refocus_poll = 0;
+        return G_SOURCE_REMOVE;
+    }
+    if (programs_own) {
+        ask_manager(native, native.refocus_to, "_NET_ACTIVE_WINDOW",
+                    {from_pager, gdk_x11_get_server_time(own), 0, 0, 0});
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 bool minimized(GdkDisplay* gdk_display, Window window) {
     constexpr unsigned long iconic = 3;
     const auto state =
@@ -83,6 +110,11 @@ void give_focus_back(NativeWindow& native, Window to) {
     GdkDisplay* display = gdk_window_get_display(own_window(native));
     const guint32 now = gdk_x11_get_server_time(own_window(native));
     ask_manager(native, to, "_NET_ACTIVE_WINDOW", {from_pager, now, 0, 0, 0});
+    native.refocus_to = to;
+    native.refocus_polls_done = 0;
+    if (!native.refocus_poll) {
+        native.refocus_poll = g_timeout_add(refocus_poll_ms, watch_focus_given_back, &native);
+    }
     if (native.focus_before_fullscreen) {
         constexpr long add = 1;
         const long fullscreen = static_cast<long>(

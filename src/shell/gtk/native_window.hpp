@@ -73,6 +73,10 @@ struct NativeWindow {
     // whether that one was fullscreen, which a manager may end while another has the focus.
     unsigned long focus_before = 0;  // an X window
     bool focus_before_fullscreen = false;
+    // Given back, the window is watched for a moment in case the manager moves the focus on.
+    unsigned long refocus_to = 0;  // an X window
+    guint refocus_poll = 0;
+    int refocus_polls_done = 0;
     // Managed, whose dialog it is (an X window, or 0), and the look at the stacking that decides.
     unsigned long dialog_of = 0;
     guint stacking_poll = 0;
