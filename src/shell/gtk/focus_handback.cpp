@@ -33,6 +33,11 @@ void ask_manager(NativeWindow& native, Window about, const char* request,
 
 constexpr long from_pager = 2;
 
+void ask_to_activate(NativeWindow& native, Window window) {
+    const guint32 now = gdk_x11_get_server_time(own_window(native));
+    ask_manager(native, window, "_NET_ACTIVE_WINDOW", {from_pager, now, 0, 0, 0});
+}
+
 // A manager may focus another window of the program's after the request that gives the focus
 // back, in its own handling of the unmap (mutter and muffin, the main window, on a busy
 // machine); so for a second the request is made again while one of the program's windows holds
@@ -54,8 +59,7 @@ gboolean watch_focus_given_back(gpointer data) {
         return G_SOURCE_REMOVE;
     }
     if (programs_own) {
-        ask_manager(native, native.refocus_to, "_NET_ACTIVE_WINDOW",
-                    {from_pager, gdk_x11_get_server_time(own), 0, 0, 0});
+        ask_to_activate(native, native.refocus_to);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -93,8 +97,7 @@ Window focus_to_give_back(NativeWindow& native) {
     // before the window goes: a manager focuses some window when the focused one is unmapped
     // (mutter the last one not minimized, the main window), and a later request might lose.
     if (to && minimized(gdk_window_get_display(own), to)) {
-        ask_manager(native, to, "_NET_ACTIVE_WINDOW",
-                    {from_pager, gdk_x11_get_server_time(own), 0, 0, 0});
+        ask_to_activate(native, to);
     }
     return to;
 }
@@ -108,8 +111,7 @@ void give_focus_back(NativeWindow& native, Window to) {
         return;
     }
     GdkDisplay* display = gdk_window_get_display(own_window(native));
-    const guint32 now = gdk_x11_get_server_time(own_window(native));
-    ask_manager(native, to, "_NET_ACTIVE_WINDOW", {from_pager, now, 0, 0, 0});
+    ask_to_activate(native, to);
     native.refocus_to = to;
     native.refocus_polls_done = 0;
     if (!native.refocus_poll) {
